@@ -1,0 +1,117 @@
+#include "Logo.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void IgnoreJpegMessage(j_common_ptr) {}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// The numerator over 8 of the smallest scale whose output still covers
+// the box, so the stretch never enlarges more than it must.
+unsigned ScaleNumerator(const jpeg_decompress_struct& cinfo, QSize box) {
+    for (unsigned num = 1; num < 8; ++num) {
+        if (cinfo.image_width * num >= 8u * static_cast<unsigned>(box.width()) &&
+            cinfo.image_height * num >= 8u * static_cast<unsigned>(box.height())) {
+            return num;
+        }
+    }
+    return 8;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& cinfo) {
+    return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+}
+
+// Decodes into rows that libjpeg's own memory holds until the struct is
+// destroyed. Returns 0 on success, else libjpeg's message number. Between
+// setjmp and a longjmp back to it live only plain values, so the jump
+// skips no destructor.
+int DecodeToRows(jpeg_decompress_struct& cinfo, ErrorManager& errors, FILE* file, QSize box,
+                 JSAMPARRAY& rows) {
+    if (setjmp(errors.jump) != 0) return errors.base.msg_code == 0 ? -1 : errors.base.msg_code;
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = ScaleNumerator(cinfo, box);
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = IsCmyk(cinfo) ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT,
+                                      cinfo.output_width * cinfo.output_components,
+                                      cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline,
+                            cinfo.output_height - cinfo.output_scanline);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return 0;
+}
+
+QImage ToImage(const jpeg_decompress_struct& cinfo, JSAMPARRAY rows) {
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    QImage image(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                 QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        const JSAMPLE* in = rows[y];
+        uchar* out = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (cmyk) {
+                // Adobe writes CMYK inverted: the samples are already 255 - ink.
+                const JSAMPLE* p = in + 4 * x;
+                out[3 * x + 0] = static_cast<uchar>(p[0] * p[3] / 255);
+                out[3 * x + 1] = static_cast<uchar>(p[1] * p[3] / 255);
+                out[3 * x + 2] = static_cast<uchar>(p[2] * p[3] / 255);
+            } else {
+                out[3 * x + 0] = in[3 * x + 0];
+                out[3 * x + 1] = in[3 * x + 1];
+                out[3 * x + 2] = in[3 * x + 2];
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+LogoResult LoadLogo(const QString& path, QSize displaySize) {
+    const QString shown = QDir::toNativeSeparators(path);
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file) return {QImage(), QStringLiteral("Cannot open file %1").arg(shown)};
+
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.output_message = IgnoreJpegMessage;
+
+    JSAMPARRAY rows = nullptr;
+    const int code = DecodeToRows(cinfo, errors, file.get(), displaySize, rows);
+    LogoResult result;
+    if (code == 0) {
+        result.image = ToImage(cinfo, rows);
+    } else {
+        result.error = QStringLiteral("JPEG error #%1").arg(code);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The machine's serial ports as the platform names them. On Windows this is
+// the registry key Hardware\DeviceMap\SerialComm; on Linux our own list built
+// from the ports/ overrides and the kernel's serial devices (README: "Serial
+// port numbers on Linux").
+
+// Where the Linux list looks. Tests point these at a fake tree.
+struct PortListRoots {
+    std::string overrides;  // folder of comN links, normally <program folder>/ports
+    std::string dev;        // normally /dev
+    std::string sysTty;     // normally /sys/class/tty
+};
+
+void SetPortListRoots(const PortListRoots& roots);
+const PortListRoots& CurrentPortListRoots();
+
+// The value data of the port key, one text per port ("COM3"), in the order
+// the platform yields them; nullopt when the key cannot be opened.
+std::optional<std::vector<std::string>> ReadSerialCommValues();
+
+// The device to open for COM portNumber; empty when there is none.
+std::string SerialDevicePath(int portNumber);

@@ -1,0 +1,174 @@
+// The Linux port list: COM numbers for the kernel's serial devices and for
+// the comN links in the overrides folder, by a fixed rule so that a number
+// stays with its kind of device across plugging.
+
+#include "PortList.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace {
+
+PortListRoots& Roots() {
+    static PortListRoots roots{"ports", "/dev", "/sys/class/tty"};
+    return roots;
+}
+
+constexpr int kHighestPort = 256;
+constexpr int kFirstOverflowPort = 161;
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;  // follows links: a dangling link does not exist
+}
+
+bool LinkOrEntryExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Splits "ttyUSB12" into "ttyUSB" and 12; number -1 when the name has no
+// trailing digits.
+std::pair<std::string, long> SplitName(const std::string& name) {
+    size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    if (digits == name.size() || name.size() - digits > 6) return {name, -1};
+    return {name.substr(0, digits), std::strtol(name.c_str() + digits, nullptr, 10)};
+}
+
+// "com5", "COM17": the port number, or 0 when the name is no override name.
+int OverrideNumber(const std::string& name) {
+    if (name.size() < 4 || name.size() > 6) return 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[i])) != "com"[i]) return 0;
+    }
+    if (name[3] == '0') return 0;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+    }
+    const int number = std::atoi(name.c_str() + 3);
+    return number >= 1 && number <= kHighestPort ? number : 0;
+}
+
+// A ttyS line that the 8250 driver reserves without a UART behind it.
+bool IsPlaceholderUart(const std::string& sysEntry, const std::string& devPath) {
+    if (!LinkOrEntryExists(sysEntry + "/device/driver") && !LinkOrEntryExists(sysEntry + "/type")) {
+        return true;
+    }
+    std::ifstream typeFile(sysEntry + "/type");
+    int type = -1;
+    if (typeFile >> type) return type == PORT_UNKNOWN;
+
+    // No sysfs type: ask the driver. Opening a line without a UART fails.
+    const int fd = open(devPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EIO || errno == ENXIO || errno == ENODEV;
+    serial_struct info {};
+    const bool unknown = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
+    close(fd);
+    return unknown;
+}
+
+// The COM number a kernel device asks for by its name; 0 for the families
+// numbered from kFirstOverflowPort upwards.
+int PreferredNumber(const std::string& family, long k) {
+    if (family == "ttyS" && k >= 0 && k < 32) return static_cast<int>(k) + 1;
+    if (family == "ttyUSB" && k >= 0 && k < 64) return static_cast<int>(k) + 33;
+    if (family == "ttyACM" && k >= 0 && k < 64) return static_cast<int>(k) + 97;
+    return 0;
+}
+
+bool NaturalLess(const std::string& a, const std::string& b) {
+    const auto sa = SplitName(a);
+    const auto sb = SplitName(b);
+    if (sa.first != sb.first) return sa.first < sb.first;
+    return sa.second != sb.second ? sa.second < sb.second : a < b;
+}
+
+std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
+    std::map<int, std::string> ports;
+    std::set<std::string> reached;
+
+    for (const std::string& name : ListFolder(roots.overrides)) {
+        const int number = OverrideNumber(name);
+        const std::string path = roots.overrides + "/" + name;
+        if (number == 0 || ports.count(number) || !Exists(path)) continue;
+        ports[number] = path;
+        reached.insert(RealPath(path));
+    }
+
+    std::vector<std::string> overflow;
+    std::vector<std::string> names = ListFolder(roots.sysTty);
+    std::sort(names.begin(), names.end(), NaturalLess);
+    for (const std::string& name : names) {
+        const std::string sysEntry = roots.sysTty + "/" + name;
+        const std::string devPath = roots.dev + "/" + name;
+        // Consoles, pseudo-terminals and the like have no device behind them.
+        if (!LinkOrEntryExists(sysEntry + "/device") || !Exists(devPath)) continue;
+        if (reached.count(RealPath(devPath))) continue;
+        const auto [family, k] = SplitName(name);
+        if (family == "ttyS" && IsPlaceholderUart(sysEntry, devPath)) continue;
+        const int number = PreferredNumber(family, k);
+        if (number != 0 && !ports.count(number)) {
+            ports[number] = devPath;
+        } else {
+            overflow.push_back(devPath);  // its number is pinned to another device
+        }
+    }
+
+    int next = kFirstOverflowPort;
+    for (const std::string& devPath : overflow) {
+        while (next <= kHighestPort && ports.count(next)) ++next;
+        if (next > kHighestPort) break;
+        ports[next++] = devPath;
+    }
+    return ports;
+}
+
+}  // namespace
+
+void SetPortListRoots(const PortListRoots& roots) { Roots() = roots; }
+
+const PortListRoots& CurrentPortListRoots() { return Roots(); }
+
+std::optional<std::vector<std::string>> ReadSerialCommValues() {
+    std::vector<std::string> values;
+    for (const auto& [number, path] : BuildPortMap(Roots())) {
+        values.push_back("COM" + std::to_string(number));
+    }
+    return values;
+}
+
+std::string SerialDevicePath(int portNumber) {
+    const auto ports = BuildPortMap(Roots());
+    const auto it = ports.find(portNumber);
+    return it == ports.end() ? std::string() : it->second;
+}

@@ -1,0 +1,174 @@
+// TSerialPort on a POSIX terminal device: raw 8N1, exclusive, with every
+// wait bounded so that a stalled line cannot freeze the window.
+
+#include "Serialport.h"
+
+#include "PortList.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kByteWriteWaitMs = 1000;
+constexpr int kFlushLimitMs = 5000;
+constexpr int kReadWaitMs = 2000;
+
+bool BaudToSpeed(int baud, speed_t& speed) {
+    static const struct {
+        int baud;
+        speed_t speed;
+    } table[] = {{50, B50},         {75, B75},         {110, B110},       {134, B134},
+                 {150, B150},       {200, B200},       {300, B300},       {600, B600},
+                 {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+                 {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+                 {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const auto& row : table) {
+        if (row.baud == baud) {
+            speed = row.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Raw line at the given speed: no echo, no CR/LF translation, no software
+// flow control, 8 data bits, no parity, one stop bit, modem lines ignored.
+bool ConfigureLine(int fd, int baud) {
+    speed_t speed;
+    if (!BaudToSpeed(baud, speed)) return false;
+    termios tio {};
+    if (tcgetattr(fd, &tio) != 0) return false;
+    cfmakeraw(&tio);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+int WaitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int result;
+    do {
+        result = poll(&p, 1, timeoutMs);
+    } while (result < 0 && errno == EINTR);
+    return result > 0 ? p.revents : 0;
+}
+
+int BytesWaiting(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+}  // namespace
+
+struct TSerialPort::Platform {
+    int fd = -1;
+};
+
+TSerialPort::TSerialPort() : m_platform(std::make_unique<Platform>()) {}
+
+TSerialPort::~TSerialPort() { Close(); }
+
+bool TSerialPort::Open(int nPort, int nBaud) {
+    if (m_bOpened) return true;
+    const std::string path = SerialDevicePath(nPort);
+    if (path.empty()) return false;
+
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // flock keeps out every other opener, root included; TIOCEXCL alone
+    // does not stop root.
+    const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && isatty(fd) &&
+                    ioctl(fd, TIOCEXCL) == 0 && ConfigureLine(fd, nBaud);
+    if (!ok) {
+        close(fd);
+        return false;
+    }
+    tcflush(fd, TCIOFLUSH);
+    m_platform->fd = fd;
+    m_bOpened = true;
+    return true;
+}
+
+bool TSerialPort::Close() {
+    if (!m_bOpened || m_platform->fd < 0) return true;
+    // Discarding what is still queued also keeps close() from waiting for it.
+    tcflush(m_platform->fd, TCIOFLUSH);
+    ioctl(m_platform->fd, TIOCNXCL);
+    close(m_platform->fd);
+    m_platform->fd = -1;
+    m_bOpened = false;
+    return true;
+}
+
+bool TSerialPort::IsOpened() const { return m_bOpened; }
+
+bool TSerialPort::WriteCommByte(unsigned char ucByte) {
+    const int fd = m_platform->fd;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ssize_t written;
+        do {
+            written = write(fd, &ucByte, 1);
+        } while (written < 0 && errno == EINTR);
+        if (written == 1 || errno != EAGAIN) return true;
+        // The output queue is full: wait for room once, then drop the byte.
+        if (attempt == 0 && !(WaitFor(fd, POLLOUT, kByteWriteWaitMs) & POLLOUT)) return true;
+    }
+    return true;
+}
+
+int TSerialPort::SendData(const char* buffer, int size) {
+    if (!m_bOpened || m_platform->fd < 0) return 0;
+    for (int i = 0; i < size; ++i) WriteCommByte(static_cast<unsigned char>(buffer[i]));
+
+    // Wait for the driver's output queue to empty, but never for ever:
+    // tcdrain has no bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushLimitMs);
+    int queued = 0;
+    while (ioctl(m_platform->fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::max(size, 0);
+}
+
+int TSerialPort::ReadDataWaiting() {
+    if (!m_bOpened || m_platform->fd < 0) return 0;
+    if (BytesWaiting(m_platform->fd) == 0) WaitFor(m_platform->fd, POLLIN, kReadWaitMs);
+    return std::max(BytesWaiting(m_platform->fd), 0);
+}
+
+int TSerialPort::ReadData(void* buffer, int limit) {
+    if (!m_bOpened || m_platform->fd < 0) return 0;
+    const int waiting = BytesWaiting(m_platform->fd);
+    if (waiting <= 0) return 0;
+    const int wanted = std::min(waiting, std::max(limit, 0));
+    int got = 0;
+    while (got < wanted) {
+        const ssize_t n = read(m_platform->fd, static_cast<char*>(buffer) + got, wanted - got);
+        if (n > 0) {
+            got += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && WaitFor(m_platform->fd, POLLIN, kReadWaitMs)) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    tcflush(m_platform->fd, TCIFLUSH);
+    return got;
+}

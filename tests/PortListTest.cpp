@@ -1,0 +1,104 @@
+#include "serial/PortList.h"
+
+#include "support/Pty.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A fake /dev, /sys/class/tty and ports/ in a temporary folder.
+class PortListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.makeDirs("dev");
+        tree.makeDirs("sys");
+        tree.makeDirs("ports");
+        SetPortListRoots({tree.file("ports"), tree.file("dev"), tree.file("sys")});
+    }
+    void TearDown() override { SetPortListRoots({"ports", "/dev", "/sys/class/tty"}); }
+
+    // A kernel serial device: its /dev node and its sysfs entry with a device
+    // behind it and, for 8250 lines, the UART type (0: none).
+    void addDevice(const std::string& name, const char* uartType = nullptr) const {
+        tree.writeFile("dev/" + name, "");
+        tree.makeDirs("sys/" + name + "/device/driver");
+        if (uartType) tree.writeFile("sys/" + name + "/type", uartType);
+    }
+
+    std::vector<std::string> values() const { return ReadSerialCommValues().value(); }
+
+    TempDir tree;
+};
+
+TEST_F(PortListTest, NumbersKernelDevicesByFamily) {
+    addDevice("ttyS0", "4");
+    addDevice("ttyS31", "4");
+    addDevice("ttyUSB0");
+    addDevice("ttyUSB63");
+    addDevice("ttyACM0");
+    addDevice("ttyACM1");
+    EXPECT_EQ(values(), (std::vector<std::string>{"COM1", "COM32", "COM33", "COM96", "COM97", "COM98"}));
+    EXPECT_EQ(SerialDevicePath(33), tree.file("dev/ttyUSB0"));
+    EXPECT_EQ(SerialDevicePath(98), tree.file("dev/ttyACM1"));
+    EXPECT_EQ(SerialDevicePath(2), "");
+}
+
+TEST_F(PortListTest, OtherFamiliesCountFrom161InNameOrder) {
+    addDevice("ttyAMA10");
+    addDevice("ttyAMA2");
+    addDevice("rfcomm0");
+    addDevice("ttyUSB64");  // beyond its family's range
+    EXPECT_EQ(values(), (std::vector<std::string>{"COM161", "COM162", "COM163", "COM164"}));
+    EXPECT_EQ(SerialDevicePath(161), tree.file("dev/rfcomm0"));
+    EXPECT_EQ(SerialDevicePath(162), tree.file("dev/ttyAMA2"));
+    EXPECT_EQ(SerialDevicePath(163), tree.file("dev/ttyAMA10"));
+    EXPECT_EQ(SerialDevicePath(164), tree.file("dev/ttyUSB64"));
+}
+
+TEST_F(PortListTest, LeavesOutWhatIsNoSerialPort) {
+    addDevice("ttyS0", "4");
+    addDevice("ttyS1", "0");                // a line the driver reserves without a UART
+    tree.writeFile("dev/ttyS2", "");        // no device behind it
+    tree.makeDirs("sys/ttyS2");
+    tree.writeFile("dev/ttyS3", "");        // a device, but no driver and no type
+    tree.makeDirs("sys/ttyS3/device");
+    tree.writeFile("dev/tty0", "");         // a console
+    tree.makeDirs("sys/tty0");
+    tree.makeDirs("sys/ttyUSB5/device");    // in sysfs, but no /dev node
+    EXPECT_EQ(values(), (std::vector<std::string>{"COM1"}));
+    // No numbers shift around the lines that are left out.
+    addDevice("ttyS4", "4");
+    EXPECT_EQ(values(), (std::vector<std::string>{"COM1", "COM5"}));
+}
+
+TEST_F(PortListTest, OverridesPinNumbersToDevices) {
+    Pty pty;
+    addDevice("ttyUSB0");
+    addDevice("ttyUSB1");
+    tree.symlink(pty.slavePath(), "ports/COM33");          // takes ttyUSB0's number
+    tree.symlink(tree.file("dev/ttyUSB1"), "ports/com5");  // the same device as ttyUSB1
+    tree.symlink(tree.file("dev/gone"), "ports/com9");     // its target does not exist
+    tree.symlink(pty.slavePath(), "ports/com0");
+    tree.symlink(pty.slavePath(), "ports/com257");
+    tree.symlink(pty.slavePath(), "ports/com05");
+    tree.symlink(pty.slavePath(), "ports/comx");
+
+    EXPECT_EQ(values(), (std::vector<std::string>{"COM5", "COM33", "COM161"}));
+    EXPECT_EQ(SerialDevicePath(33), tree.file("ports/COM33"));
+    EXPECT_EQ(SerialDevicePath(5), tree.file("ports/com5"));
+    // The device whose number was taken moves to the numbers from 161 on.
+    EXPECT_EQ(SerialDevicePath(161), tree.file("dev/ttyUSB0"));
+    EXPECT_EQ(SerialDevicePath(9), "");
+}
+
+TEST_F(PortListTest, MissingFoldersGiveAnEmptyList) {
+    SetPortListRoots({tree.file("none"), tree.file("none"), tree.file("none")});
+    EXPECT_EQ(values(), std::vector<std::string>{});
+    EXPECT_EQ(SerialDevicePath(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "serial/PortList.h"
+#include "serial/Serialport.h"
+
+#include "support/Pty.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// COM3 is the device side of a pseudo-terminal; the test holds the other end.
+class SerialPortTest : public ::testing::Test {
+protected:
+    static constexpr int kPort = 3;
+
+    void SetUp() override {
+        tree.symlink(pty.slavePath(), "ports/com3");
+        SetPortListRoots({tree.file("ports"), tree.file("dev"), tree.file("sys")});
+    }
+    void TearDown() override { SetPortListRoots({"ports", "/dev", "/sys/class/tty"}); }
+
+    int send(TSerialPort& port, const std::vector<uint8_t>& bytes) {
+        return port.SendData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+
+    TempDir tree;
+    Pty pty;
+};
+
+TEST_F(SerialPortTest, EveryByteArrivesUnchangedAndInOrder) {
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    // Line feed, carriage return, XON, XOFF and 0xFF among all the others:
+    // a raw line translates none of them.
+    std::vector<uint8_t> bytes = {0x0A, 0x0D, 0x11, 0x13, 0xFF, 0x0D, 0x0A};
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<uint8_t>(b));
+    EXPECT_EQ(send(port, bytes), static_cast<int>(bytes.size()));
+    EXPECT_EQ(pty.read(bytes.size()), bytes);
+}
+
+TEST_F(SerialPortTest, SendDataCountsWhatItHandsOver) {
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    EXPECT_EQ(port.SendData("", 0), 0);
+    EXPECT_EQ(port.SendData("x", -4), 0);
+    EXPECT_EQ(pty.drain(), std::vector<uint8_t>{});
+    EXPECT_EQ(send(port, {0x33, 0x56, 0x31, 0x32, 0x2E}), 5);
+    EXPECT_EQ(pty.read(5), (std::vector<uint8_t>{0x33, 0x56, 0x31, 0x32, 0x2E}));
+}
+
+TEST_F(SerialPortTest, OpenIsExclusive) {
+    TSerialPort first;
+    TSerialPort second;
+    ASSERT_TRUE(first.Open(kPort, 9600));
+    EXPECT_FALSE(second.Open(kPort, 9600));
+    EXPECT_FALSE(second.IsOpened());
+    EXPECT_TRUE(second.Close());
+    EXPECT_TRUE(first.IsOpened());
+}
+
+TEST_F(SerialPortTest, OpenFailsWhileAnotherProgramHoldsThePort) {
+    const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    TSerialPort port;
+    EXPECT_FALSE(port.Open(kPort, 9600));
+    close(other);
+    EXPECT_TRUE(port.Open(kPort, 9600));
+}
+
+TEST_F(SerialPortTest, OpenFailsForAMissingPortOrAnUnknownSpeed) {
+    TSerialPort port;
+    EXPECT_FALSE(port.Open(4, 9600));
+    EXPECT_FALSE(port.Open(kPort, 12345));
+    EXPECT_FALSE(port.IsOpened());
+    EXPECT_TRUE(port.Close());
+}
+
+TEST_F(SerialPortTest, OpenWhileOpenKeepsThePortWhateverTheNumber) {
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    EXPECT_TRUE(port.Open(200, 9600));
+    EXPECT_EQ(send(port, {0x41}), 1);
+    EXPECT_EQ(pty.read(1), std::vector<uint8_t>{0x41});
+}
+
+TEST_F(SerialPortTest, ClosesAndOpensAgain) {
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    EXPECT_TRUE(port.Close());
+    EXPECT_FALSE(port.IsOpened());
+    EXPECT_TRUE(port.Close());
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    EXPECT_EQ(send(port, {0x42}), 1);
+    EXPECT_EQ(pty.read(1), std::vector<uint8_t>{0x42});
+}
+
+TEST_F(SerialPortTest, AClosedPortDoesNothing) {
+    TSerialPort port;
+    char buffer[4];
+    EXPECT_FALSE(port.IsOpened());
+    EXPECT_EQ(send(port, {1, 2, 3}), 0);
+    EXPECT_EQ(port.ReadDataWaiting(), 0);
+    EXPECT_EQ(port.ReadData(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(pty.drain(), std::vector<uint8_t>{});
+}
+
+TEST_F(SerialPortTest, DestroyingAnOpenPortClosesIt) {
+    {
+        TSerialPort port;
+        ASSERT_TRUE(port.Open(kPort, 9600));
+    }
+    TSerialPort again;
+    EXPECT_TRUE(again.Open(kPort, 9600));
+}
+
+TEST_F(SerialPortTest, ReadsWhatWaitsAndDiscardsTheRest) {
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    pty.write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(port.ReadDataWaiting(), 10);
+    uint8_t buffer[10] = {};
+    ASSERT_EQ(port.ReadData(buffer, 4), 4);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(port.ReadData(buffer, 10), 0);
+}
+
+}  // namespace

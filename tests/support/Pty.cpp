@@ -1,0 +1,54 @@
+#include "Pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+Pty::Pty() {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    m_slavePath = ptsname(m_master);
+    // The master end passes bytes through untouched.
+    termios tio {};
+    tcgetattr(m_master, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(m_master, TCSANOW, &tio);
+    m_slaveKeepAlive = open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+Pty::~Pty() {
+    closeMaster();
+    if (m_slaveKeepAlive >= 0) close(m_slaveKeepAlive);
+}
+
+void Pty::closeMaster() {
+    if (m_master >= 0) close(m_master);
+    m_master = -1;
+}
+
+std::vector<uint8_t> Pty::read(size_t count, int timeoutMs) {
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < count) {
+        pollfd p{m_master, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN)) break;
+        uint8_t chunk[512];
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Pty::drain(int quietMs) { return read(SIZE_MAX, quietMs); }
+
+void Pty::write(const std::vector<uint8_t>& bytes) {
+    if (::write(m_master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("pty write failed");
+    }
+}
