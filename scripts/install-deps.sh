@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev
   libgtest-dev googletest
-  fonts-wqy-microhei
+  fonts-liberation2 fonts-wqy-microhei
   xvfb xauth
 )
 
