@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "Globals.h"
+#include "i18n/Settings.h"
 #include "Logo.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ TForm1::~TForm1() = default;
 void TForm1::ConnectHandlers() {
     connect(Button_reflash, &QPushButton::clicked, this, &TForm1::Button_reflashClick);
     connect(com_connect, &QPushButton::clicked, this, &TForm1::com_connectClick);
+    connect(language_select, &QPushButton::clicked, this, &TForm1::language_selectClick);
 }
 
 void TForm1::ApplyFont() {
@@ -72,9 +74,10 @@ void TForm1::ApplyFont() {
 }
 
 void TForm1::ReadSettings() {
-    LanguageIndex = 1;
-    CaptionTable[2 * kPairWindowTitle] = kDefaultTitleChinese;
-    CaptionTable[2 * kPairWindowTitle + 1] = kDefaultTitleEnglish;
+    const PanelSettings settings = ReadPanelSettings(kSettingsFile);
+    LanguageIndex = settings.languageIndex;
+    CaptionTable[2 * kPairWindowTitle] = settings.titleChinese;
+    CaptionTable[2 * kPairWindowTitle + 1] = settings.titleEnglish;
 }
 
 void TForm1::LoadLogo() {

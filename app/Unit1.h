@@ -36,6 +36,7 @@ public:
 public slots:
     void Button_reflashClick();
     void com_connectClick();
+    void language_selectClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

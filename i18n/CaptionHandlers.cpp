@@ -1,7 +1,10 @@
-// TForm1's captions: every translated text of the window from CaptionTable.
+// TForm1's captions: every translated text of the window from CaptionTable,
+// and the button that switches the language.
 
+#include "app/ErrorBox.h"
 #include "app/Globals.h"
 #include "app/Unit1.h"
+#include "i18n/Settings.h"
 
 void TForm1::ApplyCaptions() {
     const uint8_t language = LanguageIndex;
@@ -48,4 +51,12 @@ void TForm1::ApplyCaptions() {
     set(Label18, 29);
     set(Label15, 30);
     set(Button30, 31);
+}
+
+void TForm1::language_selectClick() {
+    LanguageIndex = LanguageIndex == 1 ? 0 : 1;
+    ApplyCaptions();
+    if (!WriteLanguageSetting(kSettingsFile, LanguageIndex)) {
+        ShowErrorBox(QStringLiteral("Unable to write to %1").arg(QString::fromLatin1(kSettingsFile)));
+    }
 }

@@ -123,7 +123,8 @@ bool TSerialPort::WriteCommByte(unsigned char ucByte) {
         do {
             written = write(fd, &ucByte, 1);
         } while (written < 0 && errno == EINTR);
-        if (written == 1 || errno != EAGAIN) return true;
+        if (written == 1) return true;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;  // dropped
         // The output queue is full: wait for room once, then drop the byte.
         if (attempt == 0 && !(WaitFor(fd, POLLOUT, kByteWriteWaitMs) & POLLOUT)) return true;
     }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The settings file beside the program: section Normal holds the language
+// choice and the window title in both languages.
+
+extern const char* const kSettingsFile;  // "./ZKP_Cfg.ini"
+
+struct PanelSettings {
+    uint8_t languageIndex;      // low 8 bits of Language_Select; 1 when missing
+    std::string titleChinese;   // Title, UTF-8, for display
+    std::string titleEnglish;   // Title_English, UTF-8, for display
+};
+
+// Reads the three settings; a missing or unreadable file gives the defaults.
+PanelSettings ReadPanelSettings(const std::string& path);
+
+// Stores the language choice as the digit 0 or 1; false when the file cannot
+// be written, which is then left as it was.
+bool WriteLanguageSetting(const std::string& path, uint8_t languageIndex);
