@@ -54,6 +54,7 @@ void TForm1::ConnectHandlers() {
     connect(Button_reflash, &QPushButton::clicked, this, &TForm1::Button_reflashClick);
     connect(com_connect, &QPushButton::clicked, this, &TForm1::com_connectClick);
     connect(language_select, &QPushButton::clicked, this, &TForm1::language_selectClick);
+    ConnectCommandHandlers();
 }
 
 void TForm1::ApplyFont() {

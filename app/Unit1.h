@@ -33,16 +33,57 @@ public:
     // Sets every translated caption and the title for LanguageIndex.
     void ApplyCaptions();
 
+    // Writes the bytes to the port when it is open; otherwise, or when the
+    // device turns out to be gone, logs the not-connected line instead (a
+    // lost port is closed). True when the bytes went to the port.
+    bool SendCommand(const uint8_t* data, int length);
+    // Logs "CMD: " and the bytes in hex.
+    void LogCommandBytes(const uint8_t* data, int length);
+
 public slots:
     void Button_reflashClick();
     void com_connectClick();
     void language_selectClick();
 
+    // Routing and scenes.
+    void Button6Click();
+    void Button11Click();
+    void Button7Click();
+    void Button8Click();
+
+    // Control frames: text open/close, size, speed, the two colour sets.
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button9Click();
+    void Button10Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+
+    // The text message upload.
+    void Button12Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    // The blocking wait after a command, on the user-interface thread.
+    virtual void Pause(int milliseconds);
 
 private:
     void ConnectHandlers();
+    void ConnectCommandHandlers();
+    void SendControlFrame(uint8_t op, uint8_t p1);
     void ReadSettings();
     void UpdateLedPanelState();
     void LoadLogo();

@@ -28,9 +28,13 @@ public:
     int ReadDataWaiting();
     // Reads up to `limit` waiting bytes and discards the rest of the input.
     int ReadData(void* buffer, int limit);
+    // True once a write has failed because the device is gone (a USB
+    // adapter pulled out), not merely slow; cleared by Open.
+    bool DeviceLost() const;
 
 private:
     struct Platform;
     std::unique_ptr<Platform> m_platform;
     bool m_bOpened = false;
+    bool m_bDeviceLost = false;
 };

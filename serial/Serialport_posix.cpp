@@ -67,6 +67,11 @@ int WaitFor(int fd, short events, int timeoutMs) {
     return result > 0 ? p.revents : 0;
 }
 
+// The errors of a write to a device that is no longer there.
+bool IsDeviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
+}
+
 int BytesWaiting(int fd) {
     int count = 0;
     return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
@@ -100,6 +105,7 @@ bool TSerialPort::Open(int nPort, int nBaud) {
     tcflush(fd, TCIOFLUSH);
     m_platform->fd = fd;
     m_bOpened = true;
+    m_bDeviceLost = false;
     return true;
 }
 
@@ -116,6 +122,8 @@ bool TSerialPort::Close() {
 
 bool TSerialPort::IsOpened() const { return m_bOpened; }
 
+bool TSerialPort::DeviceLost() const { return m_bDeviceLost; }
+
 bool TSerialPort::WriteCommByte(unsigned char ucByte) {
     const int fd = m_platform->fd;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -124,7 +132,10 @@ bool TSerialPort::WriteCommByte(unsigned char ucByte) {
             written = write(fd, &ucByte, 1);
         } while (written < 0 && errno == EINTR);
         if (written == 1) return true;
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;  // dropped
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (IsDeviceGone(errno)) m_bDeviceLost = true;
+            return true;  // the byte is dropped
+        }
         // The output queue is full: wait for room once, then drop the byte.
         if (attempt == 0 && !(WaitFor(fd, POLLOUT, kByteWriteWaitMs) & POLLOUT)) return true;
     }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 
@@ -46,3 +47,17 @@ TForm1& WindowTest::startWindow() {
     m_form = std::make_unique<TForm1>(paths());
     return *m_form;
 }
+
+RecordingForm& WindowTest::startRecordingWindow() {
+    auto form = std::make_unique<RecordingForm>(paths());
+    RecordingForm& recording = *form;
+    m_form = std::move(form);
+    return recording;
+}
+
+int RecordingForm::logLines() const {
+    const QString log = findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    return log.isEmpty() ? 0 : static_cast<int>(log.count('\n')) + 1;
+}
+
+void RecordingForm::Pause(int milliseconds) { pauses.push_back({milliseconds, logLines()}); }

@@ -30,6 +30,22 @@ private:
     QTimer m_timer;
 };
 
+// The window with its pauses noted instead of waited: each pause with the
+// number of log lines at that moment.
+class RecordingForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+    struct PauseRecord {
+        int milliseconds;
+        int logLines;
+    };
+    std::vector<PauseRecord> pauses;
+    int logLines() const;
+
+protected:
+    void Pause(int milliseconds) override;
+};
+
 // A program folder in a temporary folder: the logo, an empty fake /dev and
 // /sys, and ports/ for comN links.
 class WindowTest : public ::testing::Test {
@@ -41,6 +57,7 @@ protected:
     void writeLogo() const;
     // Builds the window as start-up does; fails the test if it throws.
     TForm1& startWindow();
+    RecordingForm& startRecordingWindow();
 
     template <class T>
     T* control(const char* name) {
