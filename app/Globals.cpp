@@ -8,3 +8,4 @@ PortNameTableType PortNameTable = MakePortNameTable();
 uint8_t LanguageIndex = 0;
 DiscoveredPortArray DiscoveredPorts{};
 uint8_t DiscoveredPortCount = 0;
+LedGeometryValues LedGeometry = kLedInitialValues;

@@ -4,6 +4,7 @@
 // port is built first and so destroyed last, closing a port left open.
 
 #include "i18n/Captions.h"
+#include "led/LedGeometry.h"
 #include "serial/PortDiscovery.h"
 #include "serial/Serialport.h"
 
@@ -16,3 +17,4 @@ extern PortNameTableType PortNameTable;
 extern uint8_t LanguageIndex;  // 0 Chinese, 1 English
 extern DiscoveredPortArray DiscoveredPorts;
 extern uint8_t DiscoveredPortCount;
+extern LedGeometryValues LedGeometry;

@@ -55,6 +55,7 @@ void TForm1::ConnectHandlers() {
     connect(com_connect, &QPushButton::clicked, this, &TForm1::com_connectClick);
     connect(language_select, &QPushButton::clicked, this, &TForm1::language_selectClick);
     ConnectCommandHandlers();
+    ConnectLedHandlers();
 }
 
 void TForm1::ApplyFont() {

@@ -75,6 +75,37 @@ public slots:
     // The text message upload.
     void Button12Click();
 
+    // The LED picture panel: the sliders' change operations, the step
+    // buttons ("-" then "+" of each row), the two apply buttons and the
+    // LED function switch.
+    void TrackBar_Scaler_X_PosChange();
+    void TrackBar_Scaler_Y_PosChange();
+    void TrackBar_Scaler_WidthChange();
+    void TrackBar_Scaler_HeightChange();
+    void TrackBar_Cut_X_PosChange();
+    void TrackBar_Cut_Y_PosChange();
+    void TrackBar_Cut_WidthChange();
+    void Cut_Scaler_HeightChange();
+    void Button13Click();
+    void Button21Click();
+    void Button14Click();
+    void Button27Click();
+    void Button15Click();
+    void Button26Click();
+    void Button17Click();
+    void Button25Click();
+    void Button16Click();
+    void Button24Click();
+    void Button20Click();
+    void Button23Click();
+    void Button19Click();
+    void Button22Click();
+    void Button18Click();
+    void Button28Click();
+    void Button29Click();
+    void Button30Click();
+    void CheckBox1Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     // The blocking wait after a command, on the user-interface thread.
@@ -86,6 +117,12 @@ private:
     void SendControlFrame(uint8_t op, uint8_t p1);
     void ReadSettings();
     void UpdateLedPanelState();
+    void ConnectLedHandlers();
+    QSlider* LedSlider(int row) const;
+    QLabel* LedValueLabel(int row) const;
+    void LedSliderChange(int row);
+    void LedStep(int row, int delta);
+    void SendGeometry(uint8_t op, int firstRow);
     void LoadLogo();
     void ApplyFont();
     void FitOuterSize();

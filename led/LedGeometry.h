@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// The LED picture panel's eight values: the scaler rectangle (x, y, width,
+// height), then the cut rectangle. Each has a slider 0..100 whose right end
+// is the row's full scale; step buttons move a value by one without bound.
+
+constexpr int kLedRowCount = 8;
+using LedGeometryValues = std::array<int32_t, kLedRowCount>;
+
+// 1920 for every x and width, 1080 for the scaler's y and height, 1200 for
+// the cut's.
+constexpr LedGeometryValues kLedFullScale = {1920, 1080, 1920, 1080, 1920, 1200, 1920, 1200};
+// What the sliders' start position 50 gives.
+constexpr LedGeometryValues kLedInitialValues = {960, 540, 960, 540, 960, 600, 960, 600};
+
+constexpr int kSliderMin = 0;
+constexpr int kSliderMax = 100;
+
+// (position × full scale) / 100, truncated.
+int32_t SliderValue(int position, int32_t fullScale);
+
+// Where the slider goes after a step set `value`: only when value × 100 is
+// an exact multiple of the full scale, limited to 0..100; else nowhere.
+std::optional<int> SliderPositionForValue(int32_t value, int32_t fullScale);
+
+// The two bytes of a value: high = v / 256 truncated toward zero, low = the
+// remainder, each sent as its low 8 bits (-1 gives 00 FF, 2016 gives 07 E0).
+std::array<uint8_t, 2> GeometryValueBytes(int32_t value);
+
+constexpr uint8_t kOpScaler = 0x33;
+constexpr uint8_t kOpCut = 0x34;
+
+// FF 0B op, then x, y, width, height, two bytes each.
+using GeometryFrameBytes = std::array<uint8_t, 11>;
+GeometryFrameBytes GeometryFrame(uint8_t op, int32_t x, int32_t y, int32_t width, int32_t height);
