@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the panel need.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages that building and running the panel and its
+# tests need; with --windows also the mingw-w64 cross compiler and Wine, for
+# the Windows build of the core and its tests.
+# Safe to run again: only what is missing is installed.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,9 @@ packages=(
   fonts-liberation2 fonts-wqy-microhei
   xvfb xauth
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,17 @@
+// The settings file through the Windows profile functions.
+
+#include "Profile.h"
+
+#include <windows.h>
+
+std::string ProfileReadString(const std::string& path, const std::string& section, const std::string& key,
+                              const std::string& fallback) {
+    char buffer[kProfileTextLimit + 1];
+    GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer, sizeof buffer, path.c_str());
+    return buffer;
+}
+
+bool ProfileWriteString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()) != 0;
+}

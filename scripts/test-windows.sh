@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free core and its tests for Windows with mingw-w64 and
+# runs them under Wine, headless, in a Wine prefix of their own. The serial
+# port tests get COM42: a pseudo-terminal that sends back what it receives
+# (build/tests/pty_loopback, from the native build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-win -j"$(nproc)" --target core_tests
+
+export WINEPREFIX="$PWD/build-win/wineprefix"
+export WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >build-win/wineboot.log 2>&1
+fi
+wineserver -w
+
+# Wine's output goes to files: a Wine process left writing to our pipe
+# would keep this script waiting.
+run_under_wine() {  # log-name, extra pty_loopback options..., -- test options...
+  local log="build-win/$1.log"; shift
+  local status=0
+  build/tests/pty_loopback --link "$WINEPREFIX/dosdevices/com42" --finally "wineserver -k" "$@" \
+    </dev/null >"$log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    grep -E '^(\[|Note:)' "$log"   # GoogleTest's lines; Wine's own chatter stays in the log
+  else
+    cat "$log"
+  fi
+  return "$status"
+}
+
+export LCDWALL_LOOPBACK_COM=42
+status=0
+run_under_wine wine-tests -- wine build-win/tests/core_tests.exe --gtest_color=no \
+  --gtest_filter=-SerialPortWinHangUp.* || status=$?
+export LCDWALL_HANG_UP_TEXT="<hang up>"
+run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
+  wine build-win/tests/core_tests.exe --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?
+
+if [ "$status" -eq 0 ]; then
+  echo "Windows core tests under Wine: passed"
+else
+  echo "Windows core tests under Wine: FAILED ($status)"
+fi
+exit "$status"

@@ -1,0 +1,52 @@
+// The Windows port list: the values of HKLM\Hardware\DeviceMap\SerialComm.
+
+#include "PortList.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+PortListRoots& Roots() {
+    static PortListRoots roots;
+    return roots;
+}
+
+}  // namespace
+
+// Windows names its ports itself; the roots are kept only for callers that
+// set them.
+void SetPortListRoots(const PortListRoots& roots) { Roots() = roots; }
+
+const PortListRoots& CurrentPortListRoots() { return Roots(); }
+
+std::optional<std::vector<std::string>> ReadSerialCommValues() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<std::string> values;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        BYTE data[256];
+        DWORD dataSize = sizeof data;
+        const LONG result = RegEnumValueA(key, i, name, &nameSize, nullptr, nullptr, data, &dataSize);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        // A value that cannot be read (its name or data too long) names no
+        // port we could open: it is left out.
+        if (result != ERROR_SUCCESS) continue;
+        const char* text = reinterpret_cast<const char*>(data);
+        values.emplace_back(text, strnlen(text, dataSize));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+std::string SerialDevicePath(int portNumber) {
+    char path[32];
+    std::snprintf(path, sizeof path, "\\\\.\\com%d", portNumber);
+    return path;
+}
