@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
 # tests need; with --windows also the mingw-w64 cross compiler and Wine, for
-# the Windows build of the core and its tests.
+# the Windows build of the core and its tests; with --fuzz clang and its
+# sanitizer and libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
 
@@ -9,13 +10,14 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev
-  libgtest-dev googletest
+  libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-wqy-microhei
   xvfb xauth
 )
-if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
-fi
+case "${1:-}" in
+  --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
+  --fuzz) packages+=(clang libclang-rt-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,112 @@
+#include "DeviceState.h"
+
+#include "led/LedGeometry.h"
+#include "protocol/Commands.h"
+
+namespace {
+
+bool ValidChannel(int channel) { return channel >= 1 && channel <= DeviceState::kChannels; }
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string ToUtf8(const std::u16string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+std::u16string DeviceState::Message() const {
+    std::u16string message;
+    uint8_t expected = 1;
+    for (const auto& [sequence, payload] : textFrames) {
+        if (sequence != expected) break;
+        for (size_t k = 0; k + 1 < payload.size(); k += 2) {
+            const char16_t unit = static_cast<char16_t>(payload[k] | payload[k + 1] << 8);
+            if (unit == 0xFFFF) return message;  // the filler after the text
+            message += unit;
+        }
+        ++expected;
+    }
+    return message;
+}
+
+std::string DeviceState::Apply(const DecodedCommand& c) {
+    switch (c.kind) {
+    case CommandKind::Route:
+        if (!ValidChannel(c.input) || !ValidChannel(c.output)) return "ignored: no such channel";
+        outputs[c.output - 1] = c.input;
+        return {};
+    case CommandKind::RouteToAll:
+        if (!ValidChannel(c.input)) return "ignored: no such input";
+        outputs.fill(c.input);
+        return {};
+    case CommandKind::SceneSave:
+        scenes[c.scene] = outputs;
+        return {};
+    case CommandKind::SceneRecall: {
+        const auto scene = scenes.find(c.scene);
+        if (scene == scenes.end()) return "scene is empty: routing unchanged";
+        outputs = scene->second;
+        return {};
+    }
+    case CommandKind::Control:
+        switch (c.op) {
+        case kOpTextOpen: textOn = true; break;
+        case kOpTextClose: textOn = false; break;
+        case kOpTextSize: textSize = c.p1; break;
+        case kOpTextSpeed: textSpeed = c.p1; break;
+        case kOpColourSetA: colourSetA = c.p1; break;
+        case kOpColourSetB: colourSetB = c.p1; break;
+        case kOpLedOn: ledOn = true; break;
+        case kOpLedOff: ledOn = false; break;
+        default: break;
+        }
+        return c.p2 != 0 ? "second parameter is not 00" : std::string();
+    case CommandKind::Geometry: {
+        Rectangle& rect = c.op == kOpScaler ? scaler : cut;
+        rect.set = true;
+        rect.values = c.geometry;
+        for (size_t k = 0; k < rect.raw.size(); ++k) rect.raw[k] = c.bytes[3 + k];
+        return {};
+    }
+    case CommandKind::TextFrame: {
+        if (c.sequence == 1) textFrames.clear();
+        const bool follows = textFrames.empty() ? c.sequence == 1 : c.sequence == textFrames.rbegin()->first + 1;
+        textFrames[c.sequence] = c.payload;
+        if (c.sequence == 0) return "frame number 0: not part of the message";
+        return follows ? std::string() : "frame out of order";
+    }
+    case CommandKind::Unknown:
+        return {};
+    }
+    return {};
+}

@@ -1,0 +1,297 @@
+// lcdwall-sim: the other end of the panel's serial line. Decodes every
+// command the panel sends, keeps the state a matrix switcher would keep,
+// and prints one line per command.
+
+#include "Decoder.h"
+#include "DeviceState.h"
+#include "Report.h"
+
+#include "serial/PosixLine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr int kBaudRate = 9600;
+
+const char* const kUsage =
+    "usage: lcdwall-sim [--json] [--link N [--ports DIR]] [--quiet-ms MS]\n"
+    "       lcdwall-sim [--json] --device PATH [--quiet-ms MS]\n"
+    "\n"
+    "Emulates the matrix switcher at the other end of LCD Wall Control's serial line.\n"
+    "Without --device it makes a pseudo-terminal and prints its path; --link N also\n"
+    "links it as DIR/comN (default: the ports/ folder beside this program, which is\n"
+    "where lcdwall looks), so the panel lists it as COM N. --device opens a serial\n"
+    "device at 9600 baud, 8N1, instead.\n"
+    "\n"
+    "Prints one line per command, time-stamped; --json prints JSON lines. Bytes that\n"
+    "form no command are shown in hex; bytes held for more than --quiet-ms (500)\n"
+    "without the rest of a command are given up as unknown.\n"
+    "Type 'state' (or an empty line) for the device's state, 'quit' to end;\n"
+    "SIGUSR1 prints the state too. The state is printed at exit.\n";
+
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_printState = 0;
+
+void OnStop(int) { g_stop = 1; }
+void OnPrintState(int) { g_printState = 1; }
+
+void InstallSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStop;  // no SA_RESTART: poll returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = OnPrintState;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+struct Options {
+    bool json = false;
+    int link = 0;
+    std::string portsDir;
+    std::string device;
+    int quietMs = 500;
+};
+
+bool ParseNumber(const char* text, int low, int high, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--link" && hasValue) {
+            if (!ParseNumber(argv[++i], 1, 256, o.link)) return false;
+        } else if (arg == "--ports" && hasValue) {
+            o.portsDir = argv[++i];
+        } else if (arg == "--device" && hasValue) {
+            o.device = argv[++i];
+        } else if (arg == "--quiet-ms" && hasValue) {
+            if (!ParseNumber(argv[++i], 1, 60000, o.quietMs)) return false;
+        } else {
+            return false;
+        }
+    }
+    return o.device.empty() || (o.link == 0 && o.portsDir.empty());
+}
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string folder(path);
+    return folder.substr(0, folder.rfind('/'));
+}
+
+void MakeRaw(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return;
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+}
+
+// The line we listen on: a serial device, or a pseudo-terminal whose other
+// side the panel opens.
+struct Line {
+    int fd = -1;
+    int keepAlive = -1;  // the pseudo-terminal's device side, kept open between the panel's opens
+    std::string path;
+    std::string link;
+};
+
+bool OpenDevice(const std::string& path, Line& line) {
+    line.fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line.fd < 0) {
+        std::fprintf(stderr, "lcdwall-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (flock(line.fd, LOCK_EX | LOCK_NB) != 0 || !ConfigureRawLine(line.fd, kBaudRate)) {
+        std::fprintf(stderr, "lcdwall-sim: %s is in use or is no serial line\n", path.c_str());
+        return false;
+    }
+    tcflush(line.fd, TCIOFLUSH);
+    line.path = path;
+    return true;
+}
+
+bool OpenPseudoTerminal(const Options& o, Line& line) {
+    line.fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line.fd < 0 || grantpt(line.fd) != 0 || unlockpt(line.fd) != 0) {
+        std::fprintf(stderr, "lcdwall-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+        return false;
+    }
+    line.path = ptsname(line.fd);
+    MakeRaw(line.fd);
+    line.keepAlive = open(line.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.keepAlive >= 0) MakeRaw(line.keepAlive);
+    if (o.link == 0) return true;
+
+    const std::string folder = o.portsDir.empty() ? ProgramFolder() + "/ports" : o.portsDir;
+    mkdir(folder.c_str(), 0755);
+    const std::string link = folder + "/com" + std::to_string(o.link);
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "lcdwall-sim: %s exists and is no link; not replaced\n", link.c_str());
+            return false;
+        }
+        unlink(link.c_str());
+    }
+    if (symlink(line.path.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "lcdwall-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        return false;
+    }
+    line.link = link;
+    return true;
+}
+
+class Printer {
+public:
+    explicit Printer(bool json) : m_json(json) {}
+
+    void command(const DecodedCommand& command, const DeviceState& state, const std::string& note) const {
+        const std::string time = Now();
+        if (m_json) {
+            std::printf("%s\n", CommandJson(command, state, note, time).c_str());
+        } else {
+            std::printf("%s %s\n", time.c_str(), DescribeCommand(command, state, note).c_str());
+        }
+        std::fflush(stdout);
+    }
+    void state(const DeviceState& state) const {
+        std::printf("%s%s", m_json ? StateJson(state).c_str() : StateTable(state).c_str(), m_json ? "\n" : "");
+        std::fflush(stdout);
+    }
+    void listening(const Line& line) const {
+        if (m_json) {
+            std::printf("{\"event\":\"listening\",\"path\":\"%s\"%s%s%s}\n", line.path.c_str(),
+                        line.link.empty() ? "" : ",\"link\":\"", line.link.c_str(), line.link.empty() ? "" : "\"");
+        } else {
+            std::printf("lcdwall-sim: listening on %s", line.path.c_str());
+            if (!line.link.empty()) std::printf(" (linked as %s)", line.link.c_str());
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    bool m_json;
+};
+
+void Handle(const std::vector<DecodedCommand>& commands, DeviceState& state, const Printer& printer) {
+    for (const DecodedCommand& command : commands) {
+        const std::string note = state.Apply(command);
+        printer.command(command, state, note);
+    }
+}
+
+// Reads the operator's requests from standard input; false at its end.
+bool ReadRequests(std::string& pending, const DeviceState& state, const Printer& printer) {
+    char buffer[256];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    pending.append(buffer, static_cast<size_t>(n));
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        std::string request = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        while (!request.empty() && (request.back() == '\r' || request.back() == ' ')) request.pop_back();
+        if (request == "quit" || request == "q") {
+            g_stop = 1;
+        } else if (request.empty() || request == "state" || request == "s") {
+            printer.state(state);
+        } else {
+            std::fprintf(stderr, "lcdwall-sim: 'state' or 'quit'\n");
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    InstallSignals();
+    Line line;
+    const bool opened = options.device.empty() ? OpenPseudoTerminal(options, line) : OpenDevice(options.device, line);
+    if (!opened) return 1;
+
+    const Printer printer(options.json);
+    printer.listening(line);
+    Decoder decoder;
+    DeviceState state;
+    bool readStdin = true;
+    std::string requests;
+    int status = 0;
+
+    while (!g_stop) {
+        if (g_printState) {
+            g_printState = 0;
+            printer.state(state);
+        }
+        pollfd fds[2] = {{line.fd, POLLIN, 0}, {readStdin ? STDIN_FILENO : -1, POLLIN, 0}};
+        const int ready = poll(fds, 2, decoder.Held() > 0 ? options.quietMs : 1000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            Handle(decoder.Flush(), state, printer);
+            continue;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t buffer[1024];
+            const ssize_t n = read(line.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                Handle(decoder.Feed(buffer, static_cast<size_t>(n)), state, printer);
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                std::fprintf(stderr, "lcdwall-sim: the line closed\n");
+                status = 1;
+                break;
+            }
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP)) readStdin = ReadRequests(requests, state, printer);
+    }
+
+    Handle(decoder.Flush(), state, printer);
+    printer.state(state);
+    if (!line.link.empty()) unlink(line.link.c_str());
+    if (line.keepAlive >= 0) close(line.keepAlive);
+    close(line.fd);
+    return status;
+}

@@ -1,0 +1,125 @@
+// The real window on one end of a pseudo-terminal, the emulator's decoder
+// and device state on the other: what the operator does is what the device
+// ends up with.
+
+#include "WindowFixture.h"
+
+#include "Globals.h"
+#include "sim/Decoder.h"
+#include "sim/DeviceState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+class EndToEndTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        folder.symlink(pty.slavePath(), "ports/com3");
+        startRecordingWindow();
+        click("com_connect");
+        ASSERT_TRUE(SerialPort.IsOpened());
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        LedGeometry = kLedInitialValues;
+    }
+
+    void click(const char* name) { control<QAbstractButton>(name)->click(); }
+    void select(const char* combo, int index) { control<QComboBox>(combo)->setCurrentIndex(index); }
+
+    // Feeds the device what the window sent since the last call; returns the
+    // kinds of command it decoded.
+    std::vector<CommandKind> deliver() {
+        const std::vector<uint8_t> bytes = pty.drain(150);
+        std::vector<CommandKind> kinds;
+        for (const DecodedCommand& c : decoder.Feed(bytes.data(), bytes.size())) {
+            kinds.push_back(c.kind);
+            notes.push_back(device.Apply(c));
+        }
+        return kinds;
+    }
+
+    Pty pty;
+    Decoder decoder;
+    DeviceState device;
+    std::vector<std::string> notes;
+};
+
+TEST_F(EndToEndTest, RoutesAndScenesChangeTheDevicesRouting) {
+    select("ComboBox2", 4);
+    click("Button11");  // input 5 to all outputs
+    select("ComboBox2", 2);
+    select("ComboBox3", 11);
+    click("Button6");  // input 3 to output 12
+    select("ComboBox1", 0);
+    click("Button8");  // save scene 1
+    EXPECT_EQ(deliver(), (std::vector<CommandKind>{CommandKind::RouteToAll, CommandKind::Route, CommandKind::SceneSave}));
+    EXPECT_EQ(device.outputs[0], 5);
+    EXPECT_EQ(device.outputs[11], 3);
+
+    select("ComboBox2", 31);
+    select("ComboBox3", 11);
+    click("Button6");  // input 32 to output 12
+    deliver();
+    EXPECT_EQ(device.outputs[11], 32);
+    click("Button7");  // recall scene 1
+    deliver();
+    EXPECT_EQ(device.outputs[11], 3);
+    EXPECT_EQ(device.scenes.count('1'), 1u);
+    for (const std::string& note : notes) EXPECT_EQ(note, "");
+}
+
+TEST_F(EndToEndTest, EveryHiddenControlReachesTheDevice) {
+    click("Button2");
+    deliver();
+    EXPECT_TRUE(device.textOn);
+    click("Button5");
+    click("Button10");
+    click("BitBtn3");
+    click("BitBtn13");
+    EXPECT_EQ(deliver().size(), 4u);
+    EXPECT_EQ(device.textSize, 1);
+    EXPECT_EQ(device.textSpeed, 1);
+    EXPECT_EQ(device.colourSetA, 2);
+    EXPECT_EQ(device.colourSetB, 6);
+    click("Button4");
+    click("Button9");
+    click("Button3");
+    deliver();
+    EXPECT_EQ(device.textSize, 0);
+    EXPECT_EQ(device.textSpeed, 0);
+    EXPECT_FALSE(device.textOn);
+
+    control<QLineEdit>("text_edit")->setText(QStringLiteral("欢迎光临 Welcome"));
+    click("Button12");
+    EXPECT_EQ(deliver(), std::vector<CommandKind>(3, CommandKind::TextFrame));
+    EXPECT_EQ(device.Message(), u"欢迎光临 Welcome");
+    for (const std::string& note : notes) EXPECT_EQ(note, "");
+}
+
+TEST_F(EndToEndTest, TheLedPanelSetsTheDevicesRectangles) {
+    click("CheckBox1");
+    deliver();
+    EXPECT_TRUE(device.ledOn);
+
+    control<QSlider>("TrackBar_Scaler_X_Pos")->setValue(25);  // 480
+    for (int i = 0; i < 4; ++i) click("Button27");             // y 544
+    control<QSlider>("Cut_Scaler_Height")->setValue(100);       // 1200
+    click("Button29");
+    click("Button30");
+    EXPECT_EQ(deliver(), (std::vector<CommandKind>{CommandKind::Geometry, CommandKind::Geometry}));
+    EXPECT_EQ(device.scaler.values, (std::array<uint16_t, 4>{480, 544, 960, 540}));
+    EXPECT_EQ(device.cut.values, (std::array<uint16_t, 4>{960, 600, 960, 1200}));
+
+    click("CheckBox1");
+    deliver();
+    EXPECT_FALSE(device.ledOn);
+}
+
+}  // namespace
