@@ -17,7 +17,6 @@ struct PortListRoots {
 };
 
 void SetPortListRoots(const PortListRoots& roots);
-const PortListRoots& CurrentPortListRoots();
 
 // The value data of the port key, one text per port ("COM3"), in the order
 // the platform yields them; nullopt when the key cannot be opened.

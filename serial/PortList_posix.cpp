@@ -157,8 +157,6 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
 
 void SetPortListRoots(const PortListRoots& roots) { Roots() = roots; }
 
-const PortListRoots& CurrentPortListRoots() { return Roots(); }
-
 std::optional<std::vector<std::string>> ReadSerialCommValues() {
     std::vector<std::string> values;
     for (const auto& [number, path] : BuildPortMap(Roots())) {

@@ -7,20 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-PortListRoots& Roots() {
-    static PortListRoots roots;
-    return roots;
-}
-
-}  // namespace
-
-// Windows names its ports itself; the roots are kept only for callers that
-// set them.
-void SetPortListRoots(const PortListRoots& roots) { Roots() = roots; }
-
-const PortListRoots& CurrentPortListRoots() { return Roots(); }
+// Windows names its ports itself: the Linux roots play no part.
+void SetPortListRoots(const PortListRoots&) {}
 
 std::optional<std::vector<std::string>> ReadSerialCommValues() {
     HKEY key = nullptr;
