@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
 # tests need; with --windows also the mingw-w64 cross compiler and Wine, for
-# the Windows build of the core and its tests; with --fuzz clang and its
-# sanitizer and libFuzzer runtimes.
+# the Windows build of the core and its tests, and dpkg-dev, with which
+# build-libjpeg-win.sh unpacks Debian's libjpeg-turbo source; with --fuzz
+# clang and its sanitizer and libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
 
@@ -15,7 +16,7 @@ packages=(
   xvfb xauth
 )
 case "${1:-}" in
-  --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
+  --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac
 

@@ -1,32 +1,17 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free core and its tests for Windows with mingw-w64 and
-# runs them under Wine, headless, in a Wine prefix of their own. The serial
+# Cross-builds the Qt-free core, the form and their tests for Windows with
+# mingw-w64 and runs them under Wine, headless, in a Wine prefix of their own. The serial
 # port tests get COM42: a pseudo-terminal that sends back what it receives
 # (build/tests/pty_loopback, from the native build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# libjpeg for Windows, built once per build folder from Debian's source.
+bash scripts/build-libjpeg-win.sh build-win/libjpeg
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
 cmake --build build-win -j"$(nproc)" --target core_tests
-
-# Debian has no Qt for mingw, so the window is not cross-built; its sources
-# are still compiled for Windows against Debian's Qt headers (syntax and
-# warnings only: those headers are configured for Linux, hence
-# -Wno-attributes for their DLL import markers). Needs the Linux build's
-# generated ui_Unit1.h.
-qt=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
-jpeg=build-win/jpeg-include
-mkdir -p "$jpeg"
-cp /usr/include/jpeglib.h /usr/include/jmorecfg.h /usr/include/jerror.h \
-   "$(dirname "$(find /usr/include -name jconfig.h -path '*linux*' | head -n 1)")/jconfig.h" "$jpeg/"
-for source in app/*.cpp i18n/CaptionHandlers.cpp serial/PortHandlers.cpp \
-              protocol/CommandHandlers.cpp led/LedPanelHandlers.cpp; do
-  x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
-    -DQT_NO_CONTEXTLESS_CONNECT -I. -Iapp -Ibuild/lcdwall_window_autogen/include -I"$jpeg" \
-    -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" "$source"
-done
-echo "Window sources compile for Windows (syntax check against Debian's Qt headers)"
 
 export WINEPREFIX="$PWD/build-win/wineprefix"
 export WINEARCH=win64 WINEDEBUG=-all

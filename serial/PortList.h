@@ -9,18 +9,20 @@
 // from the ports/ overrides and the kernel's serial devices (README: "Serial
 // port numbers on Linux").
 
-// Where the Linux list looks. Tests point these at a fake tree.
+// Where the Linux list looks. Tests point these at a fake tree; Windows
+// names its ports itself and ignores them.
 struct PortListRoots {
     std::string overrides;  // folder of comN links, normally <program folder>/ports
     std::string dev;        // normally /dev
     std::string sysTty;     // normally /sys/class/tty
 };
 
-void SetPortListRoots(const PortListRoots& roots);
+// ports/ in the working directory, the machine's own /dev and /sys.
+const PortListRoots& MachinePortListRoots();
 
 // The value data of the port key, one text per port ("COM3"), in the order
 // the platform yields them; nullopt when the key cannot be opened.
-std::optional<std::vector<std::string>> ReadSerialCommValues();
+std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots& roots);
 
 // The device to open for COM portNumber; empty when there is none.
-std::string SerialDevicePath(int portNumber);
+std::string SerialDevicePath(const PortListRoots& roots, int portNumber);

@@ -21,11 +21,6 @@
 
 namespace {
 
-PortListRoots& Roots() {
-    static PortListRoots roots{"ports", "/dev", "/sys/class/tty"};
-    return roots;
-}
-
 constexpr int kHighestPort = 256;
 constexpr int kFirstOverflowPort = 161;
 
@@ -155,18 +150,21 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
 
 }  // namespace
 
-void SetPortListRoots(const PortListRoots& roots) { Roots() = roots; }
+const PortListRoots& MachinePortListRoots() {
+    static const PortListRoots roots{"ports", "/dev", "/sys/class/tty"};
+    return roots;
+}
 
-std::optional<std::vector<std::string>> ReadSerialCommValues() {
+std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots& roots) {
     std::vector<std::string> values;
-    for (const auto& [number, path] : BuildPortMap(Roots())) {
+    for (const auto& [number, path] : BuildPortMap(roots)) {
         values.push_back("COM" + std::to_string(number));
     }
     return values;
 }
 
-std::string SerialDevicePath(int portNumber) {
-    const auto ports = BuildPortMap(Roots());
+std::string SerialDevicePath(const PortListRoots& roots, int portNumber) {
+    const auto ports = BuildPortMap(roots);
     const auto it = ports.find(portNumber);
     return it == ports.end() ? std::string() : it->second;
 }

@@ -8,9 +8,12 @@
 #include <cstring>
 
 // Windows names its ports itself: the Linux roots play no part.
-void SetPortListRoots(const PortListRoots&) {}
+const PortListRoots& MachinePortListRoots() {
+    static const PortListRoots roots{};
+    return roots;
+}
 
-std::optional<std::vector<std::string>> ReadSerialCommValues() {
+std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots&) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return std::nullopt;
@@ -33,7 +36,7 @@ std::optional<std::vector<std::string>> ReadSerialCommValues() {
     return values;
 }
 
-std::string SerialDevicePath(int portNumber) {
+std::string SerialDevicePath(const PortListRoots&, int portNumber) {
     char path[32];
     std::snprintf(path, sizeof path, "\\\\.\\com%d", portNumber);
     return path;

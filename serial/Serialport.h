@@ -1,6 +1,19 @@
 #pragma once
 
+#include "PortList.h"
+
 #include <memory>
+
+// Why the port's last operation failed, as the operating system said it.
+enum class PortFailure {
+    None,
+    NoSuchPort,    // no device for that number, or it is not there (any more)
+    Busy,          // another program holds it
+    NoPermission,  // the user may not open it
+    NotSerial,     // the device is no serial line, or refuses the line settings
+    Gone,          // a write found the device gone (a USB adapter pulled out)
+    Other,
+};
 
 // The one serial port of the panel. Every operation reports by its result and
 // shows nothing; the callers decide what the operator sees. The platform's
@@ -8,7 +21,8 @@
 // Serialport_win.cpp, so both share this header.
 class TSerialPort {
 public:
-    TSerialPort();
+    // The port numbers are looked up in `ports`, which must outlive the port.
+    explicit TSerialPort(const PortListRoots& ports = MachinePortListRoots());
     ~TSerialPort();
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
@@ -31,10 +45,20 @@ public:
     // True once a write has failed because the device is gone (a USB
     // adapter pulled out), not merely slow; cleared by Open.
     bool DeviceLost() const;
+    // Why the last Open failed, or Gone once a write found the device gone;
+    // None after a successful Open. LastSystemError is the operating
+    // system's own code for it (errno, GetLastError), 0 when there is none.
+    PortFailure LastFailure() const;
+    int LastSystemError() const;
 
 private:
     struct Platform;
+    void Fail(PortFailure failure, int systemError);
+
+    const PortListRoots* m_ports;
     std::unique_ptr<Platform> m_platform;
+    PortFailure m_failure = PortFailure::None;
+    int m_systemError = 0;
     bool m_bOpened = false;
     bool m_bDeviceLost = false;
 };

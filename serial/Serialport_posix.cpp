@@ -43,35 +43,75 @@ int BytesWaiting(int fd) {
     return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
+// What an open() error says about the port.
+PortFailure OpenFailure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return PortFailure::NoSuchPort;
+    case EBUSY:
+        return PortFailure::Busy;  // TIOCEXCL set by another program
+    case EACCES:
+    case EPERM:
+        return PortFailure::NoPermission;
+    default:
+        return PortFailure::Other;
+    }
+}
+
 }  // namespace
 
 struct TSerialPort::Platform {
     int fd = -1;
 };
 
-TSerialPort::TSerialPort() : m_platform(std::make_unique<Platform>()) {}
+TSerialPort::TSerialPort(const PortListRoots& ports)
+    : m_ports(&ports), m_platform(std::make_unique<Platform>()) {}
 
 TSerialPort::~TSerialPort() { Close(); }
 
 bool TSerialPort::Open(int nPort, int nBaud) {
     if (m_bOpened) return true;
-    const std::string path = SerialDevicePath(nPort);
-    if (path.empty()) return false;
+    const std::string path = SerialDevicePath(*m_ports, nPort);
+    if (path.empty()) {
+        Fail(PortFailure::NoSuchPort, 0);
+        return false;
+    }
 
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        Fail(OpenFailure(errno), errno);
+        return false;
+    }
     // flock keeps out every other opener, root included; TIOCEXCL alone
-    // does not stop root.
-    const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && isatty(fd) &&
-                    ioctl(fd, TIOCEXCL) == 0 && ConfigureRawLine(fd, nBaud);
-    if (!ok) {
+    // does not stop root. Each step's reason is taken where it fails.
+    PortFailure failure = PortFailure::None;
+    int error = 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        failure = error == EWOULDBLOCK ? PortFailure::Busy : PortFailure::Other;
+    } else if (!isatty(fd)) {
+        error = errno;
+        failure = PortFailure::NotSerial;
+    } else if (ioctl(fd, TIOCEXCL) != 0) {
+        error = errno;
+        failure = PortFailure::Other;
+    } else if (!ConfigureRawLine(fd, nBaud)) {
+        error = errno;
+        failure = PortFailure::NotSerial;
+    }
+    if (failure != PortFailure::None) {
         close(fd);
+        Fail(failure, error);
         return false;
     }
     tcflush(fd, TCIOFLUSH);
     m_platform->fd = fd;
     m_bOpened = true;
     m_bDeviceLost = false;
+    m_failure = PortFailure::None;
+    m_systemError = 0;
     return true;
 }
 
@@ -99,7 +139,10 @@ bool TSerialPort::WriteCommByte(unsigned char ucByte) {
         } while (written < 0 && errno == EINTR);
         if (written == 1) return true;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (IsDeviceGone(errno)) m_bDeviceLost = true;
+            if (IsDeviceGone(errno)) {
+                m_bDeviceLost = true;
+                Fail(PortFailure::Gone, errno);
+            }
             return true;  // the byte is dropped
         }
         // The output queue is full: wait for room once, then drop the byte.

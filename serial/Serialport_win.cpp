@@ -35,6 +35,21 @@ DWORD FinishOverlapped(HANDLE port, OVERLAPPED& record, DWORD timeoutMs, bool& f
     return transferred;
 }
 
+// What a CreateFile error says about the port. Windows reports a port that
+// another program holds as access denied.
+PortFailure OpenFailure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return PortFailure::NoSuchPort;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return PortFailure::Busy;
+    default:
+        return PortFailure::Other;
+    }
+}
+
 }  // namespace
 
 struct TSerialPort::Platform {
@@ -43,7 +58,8 @@ struct TSerialPort::Platform {
     OVERLAPPED writeRecord{};
 };
 
-TSerialPort::TSerialPort() : m_platform(std::make_unique<Platform>()) {}
+TSerialPort::TSerialPort(const PortListRoots& ports)
+    : m_ports(&ports), m_platform(std::make_unique<Platform>()) {}
 
 TSerialPort::~TSerialPort() { Close(); }
 
@@ -52,10 +68,14 @@ bool TSerialPort::Open(int nPort, int nBaud) {
     Platform& p = *m_platform;
 
     // "\\.\comN": exclusive, overlapped.
-    const std::string path = SerialDevicePath(nPort);
+    const std::string path = SerialDevicePath(*m_ports, nPort);
     HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return false;
+    if (port == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        Fail(OpenFailure(error), static_cast<int>(error));
+        return false;
+    }
     p.port = port;
     p.readRecord = OVERLAPPED{};
     p.writeRecord = OVERLAPPED{};
@@ -85,8 +105,12 @@ bool TSerialPort::Open(int nPort, int nBaud) {
         PurgeComm(port, kPurgeAll);
         m_bOpened = true;
         m_bDeviceLost = false;
+        m_failure = PortFailure::None;
+        m_systemError = 0;
         return true;
     }
+    // A device that takes no line settings is no serial port.
+    Fail(PortFailure::NotSerial, static_cast<int>(GetLastError()));
     if (p.readRecord.hEvent) CloseHandle(p.readRecord.hEvent);
     if (p.writeRecord.hEvent) CloseHandle(p.writeRecord.hEvent);
     CloseHandle(port);
@@ -118,11 +142,15 @@ bool TSerialPort::WriteCommByte(unsigned char ucByte) {
         // Refused at once: the device is gone (a merely slow line leaves
         // the write pending). The byte is dropped.
         m_bDeviceLost = true;
+        Fail(PortFailure::Gone, static_cast<int>(GetLastError()));
         return true;
     }
     bool failed = false;
     written = FinishOverlapped(p.port, p.writeRecord, kByteWriteWaitMs, failed);
-    if (failed) m_bDeviceLost = true;
+    if (failed) {
+        m_bDeviceLost = true;
+        Fail(PortFailure::Gone, static_cast<int>(GetLastError()));
+    }
     p.writeRecord.Offset += written;
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include "WindowFixture.h"
 
-#include "Globals.h"
 #include "sim/Decoder.h"
 #include "sim/DeviceState.h"
 
@@ -21,13 +20,9 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         folder.symlink(pty.slavePath(), "ports/com3");
-        startRecordingWindow();
+        startWindow();
         click("com_connect");
-        ASSERT_TRUE(SerialPort.IsOpened());
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        LedGeometry = kLedInitialValues;
+        ASSERT_TRUE(Globals().SerialPort.IsOpened());
     }
 
     void click(const char* name) { control<QAbstractButton>(name)->click(); }

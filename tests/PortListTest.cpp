@@ -17,9 +17,8 @@ protected:
         tree.makeDirs("dev");
         tree.makeDirs("sys");
         tree.makeDirs("ports");
-        SetPortListRoots({tree.file("ports"), tree.file("dev"), tree.file("sys")});
+        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys")};
     }
-    void TearDown() override { SetPortListRoots({"ports", "/dev", "/sys/class/tty"}); }
 
     // A kernel serial device: its /dev node and its sysfs entry with a device
     // behind it and, for 8250 lines, the UART type (0: none).
@@ -29,9 +28,12 @@ protected:
         if (uartType) tree.writeFile("sys/" + name + "/type", uartType);
     }
 
-    std::vector<std::string> values() const { return ReadSerialCommValues().value(); }
+    std::vector<std::string> values() const { return ReadSerialCommValues(roots).value(); }
+
+    std::string path(int portNumber) const { return SerialDevicePath(roots, portNumber); }
 
     TempDir tree;
+    PortListRoots roots;
 };
 
 TEST_F(PortListTest, NumbersKernelDevicesByFamily) {
@@ -42,9 +44,9 @@ TEST_F(PortListTest, NumbersKernelDevicesByFamily) {
     addDevice("ttyACM0");
     addDevice("ttyACM1");
     EXPECT_EQ(values(), (std::vector<std::string>{"COM1", "COM32", "COM33", "COM96", "COM97", "COM98"}));
-    EXPECT_EQ(SerialDevicePath(33), tree.file("dev/ttyUSB0"));
-    EXPECT_EQ(SerialDevicePath(98), tree.file("dev/ttyACM1"));
-    EXPECT_EQ(SerialDevicePath(2), "");
+    EXPECT_EQ(path(33), tree.file("dev/ttyUSB0"));
+    EXPECT_EQ(path(98), tree.file("dev/ttyACM1"));
+    EXPECT_EQ(path(2), "");
 }
 
 TEST_F(PortListTest, OtherFamiliesCountFrom161InNameOrder) {
@@ -53,10 +55,10 @@ TEST_F(PortListTest, OtherFamiliesCountFrom161InNameOrder) {
     addDevice("rfcomm0");
     addDevice("ttyUSB64");  // beyond its family's range
     EXPECT_EQ(values(), (std::vector<std::string>{"COM161", "COM162", "COM163", "COM164"}));
-    EXPECT_EQ(SerialDevicePath(161), tree.file("dev/rfcomm0"));
-    EXPECT_EQ(SerialDevicePath(162), tree.file("dev/ttyAMA2"));
-    EXPECT_EQ(SerialDevicePath(163), tree.file("dev/ttyAMA10"));
-    EXPECT_EQ(SerialDevicePath(164), tree.file("dev/ttyUSB64"));
+    EXPECT_EQ(path(161), tree.file("dev/rfcomm0"));
+    EXPECT_EQ(path(162), tree.file("dev/ttyAMA2"));
+    EXPECT_EQ(path(163), tree.file("dev/ttyAMA10"));
+    EXPECT_EQ(path(164), tree.file("dev/ttyUSB64"));
 }
 
 TEST_F(PortListTest, LeavesOutWhatIsNoSerialPort) {
@@ -88,17 +90,17 @@ TEST_F(PortListTest, OverridesPinNumbersToDevices) {
     tree.symlink(pty.slavePath(), "ports/comx");
 
     EXPECT_EQ(values(), (std::vector<std::string>{"COM5", "COM33", "COM161"}));
-    EXPECT_EQ(SerialDevicePath(33), tree.file("ports/COM33"));
-    EXPECT_EQ(SerialDevicePath(5), tree.file("ports/com5"));
+    EXPECT_EQ(path(33), tree.file("ports/COM33"));
+    EXPECT_EQ(path(5), tree.file("ports/com5"));
     // The device whose number was taken moves to the numbers from 161 on.
-    EXPECT_EQ(SerialDevicePath(161), tree.file("dev/ttyUSB0"));
-    EXPECT_EQ(SerialDevicePath(9), "");
+    EXPECT_EQ(path(161), tree.file("dev/ttyUSB0"));
+    EXPECT_EQ(path(9), "");
 }
 
 TEST_F(PortListTest, MissingFoldersGiveAnEmptyList) {
-    SetPortListRoots({tree.file("none"), tree.file("none"), tree.file("none")});
+    roots = {tree.file("none"), tree.file("none"), tree.file("none")};
     EXPECT_EQ(values(), std::vector<std::string>{});
-    EXPECT_EQ(SerialDevicePath(1), "");
+    EXPECT_EQ(path(1), "");
 }
 
 }  // namespace

@@ -21,9 +21,8 @@ protected:
 
     void SetUp() override {
         tree.symlink(pty.slavePath(), "ports/com3");
-        SetPortListRoots({tree.file("ports"), tree.file("dev"), tree.file("sys")});
+        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys")};
     }
-    void TearDown() override { SetPortListRoots({"ports", "/dev", "/sys/class/tty"}); }
 
     int send(TSerialPort& port, const std::vector<uint8_t>& bytes) {
         return port.SendData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -31,10 +30,11 @@ protected:
 
     TempDir tree;
     Pty pty;
+    PortListRoots roots;
 };
 
 TEST_F(SerialPortTest, EveryByteArrivesUnchangedAndInOrder) {
-    TSerialPort port;
+    TSerialPort port(roots);
     ASSERT_TRUE(port.Open(kPort, 9600));
     // Line feed, carriage return, XON, XOFF and 0xFF among all the others:
     // a raw line translates none of them.
@@ -45,7 +45,7 @@ TEST_F(SerialPortTest, EveryByteArrivesUnchangedAndInOrder) {
 }
 
 TEST_F(SerialPortTest, SendDataCountsWhatItHandsOver) {
-    TSerialPort port;
+    TSerialPort port(roots);
     ASSERT_TRUE(port.Open(kPort, 9600));
     EXPECT_EQ(port.SendData("", 0), 0);
     EXPECT_EQ(port.SendData("x", -4), 0);
@@ -55,8 +55,8 @@ TEST_F(SerialPortTest, SendDataCountsWhatItHandsOver) {
 }
 
 TEST_F(SerialPortTest, OpenIsExclusive) {
-    TSerialPort first;
-    TSerialPort second;
+    TSerialPort first(roots);
+    TSerialPort second(roots);
     ASSERT_TRUE(first.Open(kPort, 9600));
     EXPECT_FALSE(second.Open(kPort, 9600));
     EXPECT_FALSE(second.IsOpened());
@@ -68,22 +68,58 @@ TEST_F(SerialPortTest, OpenFailsWhileAnotherProgramHoldsThePort) {
     const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    TSerialPort port;
+    TSerialPort port(roots);
     EXPECT_FALSE(port.Open(kPort, 9600));
     close(other);
     EXPECT_TRUE(port.Open(kPort, 9600));
 }
 
 TEST_F(SerialPortTest, OpenFailsForAMissingPortOrAnUnknownSpeed) {
-    TSerialPort port;
+    TSerialPort port(roots);
     EXPECT_FALSE(port.Open(4, 9600));
     EXPECT_FALSE(port.Open(kPort, 12345));
     EXPECT_FALSE(port.IsOpened());
     EXPECT_TRUE(port.Close());
 }
 
+TEST_F(SerialPortTest, AFailedOpenKeepsTheSystemsReason) {
+    struct Case {
+        const char* what;
+        int port;
+        PortFailure failure;
+        bool hasSystemError;
+    };
+    tree.writeFile("plain-file", "not a line");
+    tree.symlink(tree.file("plain-file"), "ports/com6");
+    tree.symlink(tree.file("gone"), "ports/com7");  // dangling: not listed
+    const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    const Case cases[] = {
+        {"no device for the number", 4, PortFailure::NoSuchPort, false},
+        {"a link whose device is gone", 7, PortFailure::NoSuchPort, false},
+        {"a file, not a serial line", 6, PortFailure::NotSerial, true},
+        {"held by another program", kPort, PortFailure::Busy, true},
+    };
+    TSerialPort port(roots);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(port.Open(c.port, 9600));
+        EXPECT_EQ(port.LastFailure(), c.failure);
+        EXPECT_EQ(port.LastSystemError() != 0, c.hasSystemError);
+    }
+    close(other);
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    EXPECT_EQ(port.LastFailure(), PortFailure::None);
+    EXPECT_EQ(port.LastSystemError(), 0);
+
+    pty.closeMaster();  // the adapter is pulled out
+    EXPECT_EQ(send(port, {0x41}), 1);
+    EXPECT_TRUE(port.DeviceLost());
+    EXPECT_EQ(port.LastFailure(), PortFailure::Gone);
+}
+
 TEST_F(SerialPortTest, OpenWhileOpenKeepsThePortWhateverTheNumber) {
-    TSerialPort port;
+    TSerialPort port(roots);
     ASSERT_TRUE(port.Open(kPort, 9600));
     EXPECT_TRUE(port.Open(200, 9600));
     EXPECT_EQ(send(port, {0x41}), 1);
@@ -91,7 +127,7 @@ TEST_F(SerialPortTest, OpenWhileOpenKeepsThePortWhateverTheNumber) {
 }
 
 TEST_F(SerialPortTest, ClosesAndOpensAgain) {
-    TSerialPort port;
+    TSerialPort port(roots);
     ASSERT_TRUE(port.Open(kPort, 9600));
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.IsOpened());
@@ -102,7 +138,7 @@ TEST_F(SerialPortTest, ClosesAndOpensAgain) {
 }
 
 TEST_F(SerialPortTest, AClosedPortDoesNothing) {
-    TSerialPort port;
+    TSerialPort port(roots);
     char buffer[4];
     EXPECT_FALSE(port.IsOpened());
     EXPECT_EQ(send(port, {1, 2, 3}), 0);
@@ -114,15 +150,15 @@ TEST_F(SerialPortTest, AClosedPortDoesNothing) {
 
 TEST_F(SerialPortTest, DestroyingAnOpenPortClosesIt) {
     {
-        TSerialPort port;
+        TSerialPort port(roots);
         ASSERT_TRUE(port.Open(kPort, 9600));
     }
-    TSerialPort again;
+    TSerialPort again(roots);
     EXPECT_TRUE(again.Open(kPort, 9600));
 }
 
 TEST_F(SerialPortTest, ReadsWhatWaitsAndDiscardsTheRest) {
-    TSerialPort port;
+    TSerialPort port(roots);
     ASSERT_TRUE(port.Open(kPort, 9600));
     pty.write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     EXPECT_EQ(port.ReadDataWaiting(), 10);

@@ -1,10 +1,8 @@
 #include "WindowFixture.h"
 
-#include "Globals.h"
-
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QPlainTextEdit>
 
 #include <filesystem>
 
@@ -19,45 +17,26 @@ MessageBoxWatcher::MessageBoxWatcher() {
 }
 
 void WindowTest::SetUp() {
+    ResetGlobals();
     m_startDir = QDir::currentPath();
-    folder.makeDirs("ports");
-    folder.makeDirs("dev");
-    folder.makeDirs("sys");
-    writeLogo();
+    folder.layOutProgramFolder(LCDWALL_DEFAULT_LOGO);
 }
 
 void WindowTest::TearDown() {
     m_form.reset();
-    SerialPort.Close();
+    m_panel.reset();
+    ResetGlobals();
     QDir::setCurrent(m_startDir);
 }
 
 AppPaths WindowTest::paths() const {
-    return {QString::fromStdString(folder.path()),
+    return {QCoreApplication::applicationFilePath().toStdString(), folder.path(),
             {folder.file("ports"), folder.file("dev"), folder.file("sys")}};
 }
 
-void WindowTest::writeLogo() const {
-    folder.makeDirs("UserLogo");
-    std::filesystem::copy_file(LCDWALL_DEFAULT_LOGO, folder.file("UserLogo/default.jpg"),
-                               std::filesystem::copy_options::overwrite_existing);
+QtPanel& WindowTest::startWindow(std::unique_ptr<QtPanel> panel) {
+    m_panel = std::move(panel);
+    m_form = std::make_unique<TForm1>(*m_panel, paths());
+    m_panel->Connect(*m_form);
+    return *m_panel;
 }
-
-TForm1& WindowTest::startWindow() {
-    m_form = std::make_unique<TForm1>(paths());
-    return *m_form;
-}
-
-RecordingForm& WindowTest::startRecordingWindow() {
-    auto form = std::make_unique<RecordingForm>(paths());
-    RecordingForm& recording = *form;
-    m_form = std::move(form);
-    return recording;
-}
-
-int RecordingForm::logLines() const {
-    const QString log = findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-    return log.isEmpty() ? 0 : static_cast<int>(log.count('\n')) + 1;
-}
-
-void RecordingForm::Pause(int milliseconds) { pauses.push_back({milliseconds, logLines()}); }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Unit1.h"
+#include "QtPanel.h"
 
+#include "form/Globals.h"
+#include "form/Unit1.h"
 #include "support/Pty.h"
 #include "support/TempDir.h"
 
@@ -30,43 +32,34 @@ private:
     QTimer m_timer;
 };
 
-// The window with its pauses noted instead of waited: each pause with the
-// number of log lines at that moment.
-class RecordingForm : public TForm1 {
+// The Qt window with its pauses noted instead of waited.
+class RecordingPanel : public QtPanel {
 public:
-    using TForm1::TForm1;
-    struct PauseRecord {
-        int milliseconds;
-        int logLines;
-    };
-    std::vector<PauseRecord> pauses;
-    int logLines() const;
-
-protected:
-    void Pause(int milliseconds) override;
+    std::vector<int> pauses;
+    void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
 };
 
-// A program folder in a temporary folder: the logo, an empty fake /dev and
-// /sys, and ports/ for comN links.
+// The Qt window over the form, in a program folder in a temporary folder:
+// the logo, an empty fake /dev and /sys, and ports/ for comN links.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     AppPaths paths() const;
-    void writeLogo() const;
-    // Builds the window as start-up does; fails the test if it throws.
-    TForm1& startWindow();
-    RecordingForm& startRecordingWindow();
+    // Builds the window and the form as the entry routine does, and wires
+    // them; fails the test if start-up throws.
+    QtPanel& startWindow(std::unique_ptr<QtPanel> panel = std::make_unique<RecordingPanel>());
 
     template <class T>
     T* control(const char* name) {
-        T* found = m_form->findChild<T*>(QString::fromLatin1(name));
+        T* found = m_panel->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
 
     TempDir folder;
+    std::unique_ptr<QtPanel> m_panel;
     std::unique_ptr<TForm1> m_form;
     QString m_startDir;
 };

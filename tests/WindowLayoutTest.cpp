@@ -53,7 +53,7 @@ const Placement kPlacements[] = {
 };
 
 TEST_F(WindowLayoutTest, ControlsSitWhereTheLayoutPutsThem) {
-    TForm1& form = startWindow();
+    QtPanel& form = startWindow();
     for (const Placement& p : kPlacements) {
         SCOPED_TRACE(p.name);
         QWidget* w = form.findChild<QWidget*>(p.name);
@@ -69,7 +69,7 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheLayoutPutsThem) {
 }
 
 TEST_F(WindowLayoutTest, HiddenControlsExistAndStayHidden) {
-    TForm1& form = startWindow();
+    QtPanel& form = startWindow();
     const char* hiddenInGroup[] = {"Label3", "Label5", "Label7", "Label8", "Button2", "Button3",
                                    "Button4", "text_edit"};
     for (const char* name : hiddenInGroup) {
@@ -98,7 +98,7 @@ TEST_F(WindowLayoutTest, HiddenControlsExistAndStayHidden) {
 }
 
 TEST_F(WindowLayoutTest, TheLedPanelHoldsItsControlsDisabled) {
-    TForm1& form = startWindow();
+    QtPanel& form = startWindow();
     const char* panel[] = {
         "Label9", "Label10", "Label11", "Label12", "Label13", "Label14", "Label17", "Label16",
         "Label18", "Label15", "Button13", "Button14", "Button15", "Button17", "Button16", "Button20",
@@ -185,7 +185,7 @@ TEST_F(WindowLayoutTest, TabOrderFollowsTheLayout) {
 }
 
 TEST_F(WindowLayoutTest, TheWindowKeepsItsDesignedPlaceAndNothingMovesOnResize) {
-    TForm1& form = startWindow();
+    QtPanel& form = startWindow();
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.frameGeometry(), QRect(453, 128, 495, 556));

@@ -4,15 +4,21 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <cstdlib>
-#include <unistd.h>
+#include <random>
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lcdwall-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
+    // A name no other test run holds: create_directory fails on one that exists.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = fs::temp_directory_path() / ("lcdwall-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            m_path = candidate.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -31,4 +37,9 @@ void TempDir::writeFile(const std::string& relative, const std::string& bytes) c
 void TempDir::symlink(const std::string& target, const std::string& relative) const {
     fs::create_directories(fs::path(file(relative)).parent_path());
     fs::create_symlink(target, file(relative));
+}
+
+void TempDir::layOutProgramFolder(const std::string& logo) const {
+    for (const char* folder : {"ports", "dev", "sys", "UserLogo"}) makeDirs(folder);
+    fs::copy_file(logo, file("UserLogo/default.jpg"), fs::copy_options::overwrite_existing);
 }

@@ -18,6 +18,9 @@ public:
     void makeDirs(const std::string& relative) const;
     void writeFile(const std::string& relative, const std::string& bytes) const;
     void symlink(const std::string& target, const std::string& relative) const;
+    // The folder as the program's own: the logo at UserLogo/default.jpg (a
+    // copy of `logo`), and empty ports/, dev/ and sys/ for a fake port list.
+    void layOutProgramFolder(const std::string& logo) const;
 
 private:
     std::string m_path;

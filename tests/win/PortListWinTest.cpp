@@ -24,7 +24,7 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                                   nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        baseline = ReadSerialCommValues().value_or(std::vector<std::string>{});
+        baseline = ReadSerialCommValues(MachinePortListRoots()).value_or(std::vector<std::string>{});
     }
     void TearDown() override {
         for (const std::string& name : added) RegDeleteValueA(key, name.c_str());
@@ -40,7 +40,7 @@ protected:
     // The names listed, less one of each that the system had listed already.
     std::vector<std::string> listedBeyondBaseline() {
         DiscoveredPortArray ports{};
-        const uint8_t count = DiscoverPorts(ReadSerialCommValues(), ports);
+        const uint8_t count = DiscoverPorts(ReadSerialCommValues(MachinePortListRoots()), ports);
         std::map<int, int> before;
         for (const std::string& value : baseline) ++before[MatchPortName(value)];
         const PortNameTableType names = MakePortNameTable();
@@ -75,8 +75,8 @@ TEST_F(PortListWinTest, ListsTheKeysValuesByPortNumber) {
 }
 
 TEST(PortListWin, DevicePathsAreWindowsComNames) {
-    EXPECT_EQ(SerialDevicePath(12), "\\\\.\\com12");
-    EXPECT_EQ(SerialDevicePath(256), "\\\\.\\com256");
+    EXPECT_EQ(SerialDevicePath(MachinePortListRoots(), 12), "\\\\.\\com12");
+    EXPECT_EQ(SerialDevicePath(MachinePortListRoots(), 256), "\\\\.\\com256");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "Logo.h"
 
-#include <QDir>
-#include <QFile>
+#include "Platform.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -28,10 +27,10 @@ struct FileCloser {
 
 // The numerator over 8 of the smallest scale whose output still covers
 // the box, so the stretch never enlarges more than it must.
-unsigned ScaleNumerator(const jpeg_decompress_struct& cinfo, QSize box) {
+unsigned ScaleNumerator(const jpeg_decompress_struct& cinfo, int boxWidth, int boxHeight) {
     for (unsigned num = 1; num < 8; ++num) {
-        if (cinfo.image_width * num >= 8u * static_cast<unsigned>(box.width()) &&
-            cinfo.image_height * num >= 8u * static_cast<unsigned>(box.height())) {
+        if (cinfo.image_width * num >= 8u * static_cast<unsigned>(boxWidth) &&
+            cinfo.image_height * num >= 8u * static_cast<unsigned>(boxHeight)) {
             return num;
         }
     }
@@ -46,19 +45,18 @@ bool IsCmyk(const jpeg_decompress_struct& cinfo) {
 // destroyed. Returns 0 on success, else libjpeg's message number. Between
 // setjmp and a longjmp back to it live only plain values, so the jump
 // skips no destructor.
-int DecodeToRows(jpeg_decompress_struct& cinfo, ErrorManager& errors, FILE* file, QSize box,
+int DecodeToRows(jpeg_decompress_struct& cinfo, ErrorManager& errors, FILE* file, int boxWidth, int boxHeight,
                  JSAMPARRAY& rows) {
     if (setjmp(errors.jump) != 0) return errors.base.msg_code == 0 ? -1 : errors.base.msg_code;
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = ScaleNumerator(cinfo, box);
+    cinfo.scale_num = ScaleNumerator(cinfo, boxWidth, boxHeight);
     cinfo.scale_denom = 8;
     cinfo.out_color_space = IsCmyk(cinfo) ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
     rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT,
-                                      cinfo.output_width * cinfo.output_components,
-                                      cinfo.output_height);
+                                      cinfo.output_width * cinfo.output_components, cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline,
                             cinfo.output_height - cinfo.output_scanline);
@@ -67,36 +65,37 @@ int DecodeToRows(jpeg_decompress_struct& cinfo, ErrorManager& errors, FILE* file
     return 0;
 }
 
-QImage ToImage(const jpeg_decompress_struct& cinfo, JSAMPARRAY rows) {
+Picture ToPicture(const jpeg_decompress_struct& cinfo, JSAMPARRAY rows) {
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
-    QImage image(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                 QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y) {
+    Picture picture;
+    picture.width = static_cast<int>(cinfo.output_width);
+    picture.height = static_cast<int>(cinfo.output_height);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+    uint8_t* out = picture.rgb.data();
+    for (int y = 0; y < picture.height; ++y) {
         const JSAMPLE* in = rows[y];
-        uchar* out = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < picture.width; ++x, out += 3) {
             if (cmyk) {
                 // Adobe writes CMYK inverted: the samples are already 255 - ink.
                 const JSAMPLE* p = in + 4 * x;
-                out[3 * x + 0] = static_cast<uchar>(p[0] * p[3] / 255);
-                out[3 * x + 1] = static_cast<uchar>(p[1] * p[3] / 255);
-                out[3 * x + 2] = static_cast<uchar>(p[2] * p[3] / 255);
+                out[0] = static_cast<uint8_t>(p[0] * p[3] / 255);
+                out[1] = static_cast<uint8_t>(p[1] * p[3] / 255);
+                out[2] = static_cast<uint8_t>(p[2] * p[3] / 255);
             } else {
-                out[3 * x + 0] = in[3 * x + 0];
-                out[3 * x + 1] = in[3 * x + 1];
-                out[3 * x + 2] = in[3 * x + 2];
+                out[0] = in[3 * x + 0];
+                out[1] = in[3 * x + 1];
+                out[2] = in[3 * x + 2];
             }
         }
     }
-    return image;
+    return picture;
 }
 
 }  // namespace
 
-LogoResult LoadLogo(const QString& path, QSize displaySize) {
-    const QString shown = QDir::toNativeSeparators(path);
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file) return {QImage(), QStringLiteral("Cannot open file %1").arg(shown)};
+LogoResult LoadLogo(const std::string& path, int boxWidth, int boxHeight) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return {Picture(), "Cannot open file " + NativePath(path)};
 
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
@@ -105,12 +104,12 @@ LogoResult LoadLogo(const QString& path, QSize displaySize) {
     errors.base.output_message = IgnoreJpegMessage;
 
     JSAMPARRAY rows = nullptr;
-    const int code = DecodeToRows(cinfo, errors, file.get(), displaySize, rows);
+    const int code = DecodeToRows(cinfo, errors, file.get(), boxWidth, boxHeight, rows);
     LogoResult result;
     if (code == 0) {
-        result.image = ToImage(cinfo, rows);
+        result.picture = ToPicture(cinfo, rows);
     } else {
-        result.error = QStringLiteral("JPEG error #%1").arg(code);
+        result.error = "JPEG error #" + std::to_string(code);
     }
     jpeg_destroy_decompress(&cinfo);
     return result;

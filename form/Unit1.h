@@ -1,46 +1,54 @@
 #pragma once
 
+#include "Controls.h"
+#include "PanelView.h"
 #include "serial/PortList.h"
-#include "ui_Unit1.h"
 
-#include <QString>
-#include <QWidget>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 // Where the program's files are: the settings file, the logo and the ports/
 // overrides live in programFolder.
 struct AppPaths {
-    QString programFolder;
+    std::string executable;     // the running program, for the error box's title
+    std::string programFolder;  // made the working directory at start-up
     PortListRoots ports;
-
-    // The running executable's folder and the machine's own /dev and /sys.
-    static AppPaths FromExecutable();
 };
 
-// The panel's one window. The controls are members by their own names; every
-// operator action is one of the slots below, run to its end on the
-// user-interface thread.
-class TForm1 : public QWidget, private Ui::TForm1 {
-    Q_OBJECT
-
+// An error that stops start-up; its message (UTF-8) goes to the error box.
+class PanelError : public std::runtime_error {
 public:
-    // Runs the start-up sequence; throws PanelError when the logo cannot be
-    // loaded, and the window must then not be shown.
-    explicit TForm1(const AppPaths& paths, QWidget* parent = nullptr);
-    ~TForm1() override;
+    using std::runtime_error::runtime_error;
+};
 
-    // Adds "yyyy-MM-dd hh:mm:ss " and the text as the log's new last line.
-    void AppendLogLine(const QString& text);
+// The panel's one window, without any window toolkit: the start-up sequence
+// and one handler per control event, named control + event. It reaches its
+// controls only through the PanelView it is given; every other value lives
+// in Globals(). Each handler runs to its end on the user-interface thread.
+class TForm1 {
+public:
+    // Runs the start-up sequence. Throws PanelError when the logo cannot be
+    // loaded; the window must then not be shown.
+    TForm1(PanelView& view, const AppPaths& paths);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Adds "yyyy-mm-dd hh:nn:ss " and the text as the log's new last line.
+    void AppendLogLine(const std::string& text);
     // Sets every translated caption and the title for LanguageIndex.
     void ApplyCaptions();
-
     // Writes the bytes to the port when it is open; otherwise, or when the
     // device turns out to be gone, logs the not-connected line instead (a
     // lost port is closed). True when the bytes went to the port.
     bool SendCommand(const uint8_t* data, int length);
     // Logs "CMD: " and the bytes in hex.
     void LogCommandBytes(const uint8_t* data, int length);
+    // Enables the LED picture panel's 44 controls when CheckBox1 is ticked.
+    void UpdateLedPanelState();
 
-public slots:
+    // Port selection and language.
     void Button_reflashClick();
     void com_connectClick();
     void language_selectClick();
@@ -76,8 +84,8 @@ public slots:
     void Button12Click();
 
     // The LED picture panel: the sliders' change operations, the step
-    // buttons ("-" then "+" of each row), the two apply buttons and the
-    // LED function switch.
+    // buttons ("-" then "+" of each row), the two apply buttons and the LED
+    // function switch.
     void TrackBar_Scaler_X_PosChange();
     void TrackBar_Scaler_Y_PosChange();
     void TrackBar_Scaler_WidthChange();
@@ -106,26 +114,30 @@ public slots:
     void Button30Click();
     void CheckBox1Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    // The blocking wait after a command, on the user-interface thread.
-    virtual void Pause(int milliseconds);
+    // What a face reports: a click of a button or check box (after a check
+    // box changed its state), or any movement notice of a slider. Runs the
+    // control's handler; a control without one is ignored.
+    enum class Event { Click, SliderChange };
+    void Dispatch(Control control, Event event);
 
 private:
-    void ConnectHandlers();
-    void ConnectCommandHandlers();
-    void SendControlFrame(uint8_t op, uint8_t p1);
     void ReadSettings();
-    void UpdateLedPanelState();
-    void ConnectLedHandlers();
-    QSlider* LedSlider(int row) const;
-    QLabel* LedValueLabel(int row) const;
+    void LoadLogo();
+    void SendControlFrame(uint8_t op, uint8_t p1);
+    void ColourButtonClick(int button);
     void LedSliderChange(int row);
     void LedStep(int row, int delta);
-    void SendGeometry(uint8_t op, int firstRow);
-    void LoadLogo();
-    void ApplyFont();
-    void FitOuterSize();
+    void SetLedSliderPosition(int row, int position);
+    void SendGeometry(int rectangle);
 
-    bool m_outerSizeFitted = false;
+    PanelView& m_view;
+    AppPaths m_paths;
 };
+
+// Each control event that has a handler: the faces connect exactly these.
+struct FormEventBinding {
+    Control control;
+    TForm1::Event event;
+    void (TForm1::*handler)();
+};
+const std::vector<FormEventBinding>& FormEventBindings();

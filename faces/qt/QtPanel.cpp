@@ -1,0 +1,200 @@
+#include "QtPanel.h"
+
+#include "form/PanelTables.h"
+#include "protocol/Commands.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// The window's designed outer size and place, frame included.
+constexpr QSize kOuterSize(495, 556);
+constexpr QPoint kOuterPosition(453, 128);
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+AppPaths QtAppPaths() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return {QCoreApplication::applicationFilePath().toStdString(),
+            folder.toStdString(),
+            {QDir(folder).filePath("ports").toStdString(), "/dev", "/sys/class/tty"}};
+}
+
+QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    for (size_t i = 0; i < kControlCount; ++i) {
+        m_controls[i] = findChild<QWidget*>(QString::fromLatin1(kControlNames[i]));
+        Q_ASSERT_X(m_controls[i], "QtPanel", kControlNames[i]);
+    }
+    ApplyFont();
+    PaintColourSquares();
+    ComboBox_COM->setCompleter(nullptr);  // what is typed there is never completed or read
+    move(kOuterPosition);
+}
+
+QtPanel::~QtPanel() {
+    Disconnect();
+}
+
+void QtPanel::Connect(::TForm1& form) {
+    for (const FormEventBinding& binding : FormEventBindings()) {
+        auto run = [&form, handler = binding.handler] { (form.*handler)(); };
+        QWidget* widget = ControlWidget(binding.control);
+        if (binding.event == ::TForm1::Event::Click) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            m_connections.push_back(connect(button, &QAbstractButton::clicked, this, run));
+        } else {
+            // Every movement notice runs the change operation: a new
+            // position, a key or wheel action (even one that cannot move the
+            // slider), and the end of a drag (even one that ended where it
+            // began).
+            auto* slider = qobject_cast<QSlider*>(widget);
+            m_connections.push_back(connect(slider, &QSlider::valueChanged, this, run));
+            m_connections.push_back(connect(slider, &QSlider::actionTriggered, this, run));
+            m_connections.push_back(connect(slider, &QSlider::sliderReleased, this, run));
+        }
+    }
+}
+
+void QtPanel::Disconnect() {
+    for (const QMetaObject::Connection& c : m_connections) disconnect(c);
+    m_connections.clear();
+}
+
+void QtPanel::SetCaption(Control control, const std::string& text) {
+    QWidget* widget = ControlWidget(control);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(FromUtf8(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(FromUtf8(text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(FromUtf8(text));
+    }
+}
+
+void QtPanel::SetTitle(const std::string& text) {
+    setWindowTitle(FromUtf8(text));
+}
+
+int QtPanel::SelectedIndex(Control list) const {
+    return qobject_cast<QComboBox*>(ControlWidget(list))->currentIndex();
+}
+
+void QtPanel::FillList(Control list, const std::vector<std::string>& items) {
+    auto* combo = qobject_cast<QComboBox*>(ControlWidget(list));
+    combo->clear();
+    combo->clearEditText();
+    for (const std::string& item : items) combo->addItem(FromUtf8(item));
+    combo->setCurrentIndex(-1);
+}
+
+void QtPanel::Select(Control list, int index) {
+    auto* combo = qobject_cast<QComboBox*>(ControlWidget(list));
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+int QtPanel::SliderPosition(Control slider) const {
+    // During a drag or an action the position leads the committed value.
+    return qobject_cast<QSlider*>(ControlWidget(slider))->sliderPosition();
+}
+
+void QtPanel::SetSliderPosition(Control slider, int position) {
+    auto* widget = qobject_cast<QSlider*>(ControlWidget(slider));
+    const QSignalBlocker quiet(widget);  // the form runs the change operation itself
+    widget->setValue(position);
+}
+
+bool QtPanel::IsChecked(Control checkBox) const {
+    return qobject_cast<QAbstractButton*>(ControlWidget(checkBox))->isChecked();
+}
+
+void QtPanel::SetEnabled(Control control, bool enabled) {
+    ControlWidget(control)->setEnabled(enabled);
+}
+
+std::u16string QtPanel::Text(Control edit) const {
+    return qobject_cast<QLineEdit*>(ControlWidget(edit))->text().toStdU16String();
+}
+
+void QtPanel::AppendLogLine(const std::string& line) {
+    Memo1->appendPlainText(FromUtf8(line));
+}
+
+void QtPanel::ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) {
+    QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Information,
+                    FromUtf8(title), FromUtf8(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+void QtPanel::ShowLogo(const Picture& picture) {
+    const QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
+                       QImage::Format_RGB888);
+    Image1->setPixmap(QPixmap::fromImage(image));  // copies the pixels
+}
+
+void QtPanel::Pause(int milliseconds) {
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void QtPanel::ApplyFont() {
+    // 8 point at 96 dots per inch; the CJK family draws the Chinese captions.
+    QFont base = font();
+    base.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+    base.setPixelSize(11);
+    setFont(base);
+
+    QFont step = base;
+    step.setPixelSize(13);
+    for (const LedRow& row : kLedRows) {
+        ControlWidget(row.minus)->setFont(step);
+        ControlWidget(row.plus)->setFont(step);
+    }
+}
+
+void QtPanel::PaintColourSquares() {
+    for (const ColourButton& colour : kColourButtons) {
+        QPixmap square(125, 125);
+        square.fill(QColor::fromRgb(kColourChoices[colour.choice]));
+        auto* button = qobject_cast<QPushButton*>(ControlWidget(colour.button));
+        button->setIcon(QIcon(square));
+        button->setIconSize(QSize(17, 17));
+    }
+}
+
+void QtPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_outerSizeFitted) return;
+    m_outerSizeFitted = true;
+    // The frame's size is known only once the window system has framed the
+    // window; until then the client area stands for the outer size.
+    QTimer::singleShot(0, this, &QtPanel::FitOuterSize);
+}
+
+void QtPanel::FitOuterSize() {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0) return;
+    resize(kOuterSize - frame);
+    move(kOuterPosition);
+}

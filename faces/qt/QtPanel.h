@@ -1,0 +1,59 @@
+#pragma once
+
+#include "form/PanelView.h"
+#include "form/Unit1.h"
+#include "ui_Unit1.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+// The Qt face of the panel: the window of Unit1.ui, a PanelView over its
+// widgets, and the wiring of each widget's signals to the form's handlers.
+// It adds only what Qt needs: the font, the colour squares, the outer
+// frame's size under a window manager.
+class QtPanel : public QWidget, public PanelView, private Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit QtPanel(QWidget* parent = nullptr);
+    ~QtPanel() override;
+
+    // Sends each control's events to `form` until Disconnect (or the end).
+    void Connect(::TForm1& form);
+    void Disconnect();
+
+    QWidget* ControlWidget(Control control) const { return m_controls[ControlIndex(control)]; }
+
+    void SetCaption(Control control, const std::string& text) override;
+    void SetTitle(const std::string& text) override;
+    int SelectedIndex(Control list) const override;
+    void FillList(Control list, const std::vector<std::string>& items) override;
+    void Select(Control list, int index) override;
+    int SliderPosition(Control slider) const override;
+    void SetSliderPosition(Control slider, int position) override;
+    bool IsChecked(Control checkBox) const override;
+    void SetEnabled(Control control, bool enabled) override;
+    std::u16string Text(Control edit) const override;
+    void AppendLogLine(const std::string& line) override;
+    void ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) override;
+    void ShowLogo(const Picture& picture) override;
+    void Pause(int milliseconds) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyFont();
+    void PaintColourSquares();
+    void FitOuterSize();
+
+    std::array<QWidget*, kControlCount> m_controls{};
+    std::vector<QMetaObject::Connection> m_connections;
+    bool m_outerSizeFitted = false;
+};
+
+// The running program, its folder, and the port list's roots beside it.
+AppPaths QtAppPaths();

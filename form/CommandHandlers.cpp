@@ -1,0 +1,140 @@
+// TForm1's commands: every command leaves through SendCommand; the routing
+// and scene commands are echoed into the log.
+
+#include "Globals.h"
+#include "PanelTables.h"
+#include "Unit1.h"
+#include "protocol/Commands.h"
+#include "protocol/TextUpload.h"
+
+namespace {
+
+constexpr int kCommandPauseMs = 100;
+constexpr int kTextFramePauseMs = 200;
+
+}  // namespace
+
+bool TForm1::SendCommand(const uint8_t* data, int length) {
+    TSerialPort& port = Globals().SerialPort;
+    if (!port.IsOpened()) {
+        AppendLogLine(kNotConnectedLine);
+        return false;
+    }
+    port.SendData(reinterpret_cast<const char*>(data), length);
+    if (port.DeviceLost()) {
+        // The adapter is gone: the command did not go out, and the operator
+        // must connect again.
+        AppendLogLine(kNotConnectedLine);
+        port.Close();
+        ApplyCaptions();
+        return false;
+    }
+    return true;
+}
+
+void TForm1::LogCommandBytes(const uint8_t* data, int length) {
+    AppendLogLine(CommandEcho(data, length));
+}
+
+void TForm1::Button6Click() {
+    const Bytes command = RouteCommand(m_view.SelectedIndex(Control::ComboBox2) + 1,
+                                       m_view.SelectedIndex(Control::ComboBox3) + 1);
+    SendCommand(command.data(), static_cast<int>(command.size()));
+    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+}
+
+void TForm1::Button11Click() {
+    const Bytes command = RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1);
+    SendCommand(command.data(), static_cast<int>(command.size()));
+    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+}
+
+void TForm1::Button7Click() {
+    const Bytes command = SceneRecallCommand(m_view.SelectedIndex(Control::ComboBox1));
+    SendCommand(command.data(), static_cast<int>(command.size()));
+    m_view.Pause(kCommandPauseMs);
+    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+}
+
+void TForm1::Button8Click() {
+    const Bytes command = SceneSaveCommand(m_view.SelectedIndex(Control::ComboBox1));
+    SendCommand(command.data(), static_cast<int>(command.size()));
+    m_view.Pause(kCommandPauseMs);
+    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+}
+
+void TForm1::SendControlFrame(uint8_t op, uint8_t p1) {
+    const ControlFrameBytes frame = ControlFrame(op, p1);
+    SendCommand(frame.data(), static_cast<int>(frame.size()));
+    m_view.Pause(kCommandPauseMs);
+}
+
+void TForm1::Button2Click() {
+    SendControlFrame(kOpTextOpen, 0x01);
+}
+void TForm1::Button3Click() {
+    SendControlFrame(kOpTextClose, 0x00);
+}
+void TForm1::Button4Click() {
+    SendControlFrame(kOpTextSize, 0x00);
+}
+void TForm1::Button5Click() {
+    SendControlFrame(kOpTextSize, 0x01);
+}
+void TForm1::Button9Click() {
+    SendControlFrame(kOpTextSpeed, 0x00);
+}
+void TForm1::Button10Click() {
+    SendControlFrame(kOpTextSpeed, 0x01);
+}
+
+void TForm1::ColourButtonClick(int button) {
+    SendControlFrame(kColourButtons[button].op, kColourButtons[button].choice);
+}
+
+void TForm1::BitBtn1Click() {
+    ColourButtonClick(0);
+}
+void TForm1::BitBtn2Click() {
+    ColourButtonClick(1);
+}
+void TForm1::BitBtn3Click() {
+    ColourButtonClick(2);
+}
+void TForm1::BitBtn4Click() {
+    ColourButtonClick(3);
+}
+void TForm1::BitBtn5Click() {
+    ColourButtonClick(4);
+}
+void TForm1::BitBtn6Click() {
+    ColourButtonClick(5);
+}
+void TForm1::BitBtn7Click() {
+    ColourButtonClick(6);
+}
+void TForm1::BitBtn8Click() {
+    ColourButtonClick(7);
+}
+void TForm1::BitBtn9Click() {
+    ColourButtonClick(8);
+}
+void TForm1::BitBtn10Click() {
+    ColourButtonClick(9);
+}
+void TForm1::BitBtn11Click() {
+    ColourButtonClick(10);
+}
+void TForm1::BitBtn12Click() {
+    ColourButtonClick(11);
+}
+void TForm1::BitBtn13Click() {
+    ColourButtonClick(12);
+}
+
+void TForm1::Button12Click() {
+    for (const TextFrameBytes& frame : TextFrames(m_view.Text(Control::text_edit))) {
+        SendCommand(frame.data(), static_cast<int>(frame.size()));
+        m_view.Pause(kTextFramePauseMs);
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "PanelView.h"
+#include "Unit1.h"
+
+#include <functional>
+
+// Builds the form over `view` and hands it to `messageLoop`, which shows the
+// window and returns when it is closed. An error on the way is shown in the
+// error box, and the window is then never shown. Returns 0 either way.
+int EntryRoutine(PanelView& view, const AppPaths& paths, const std::function<void(TForm1&)>& messageLoop);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The panel's process-wide values, in one place. They live for the whole run,
+// built in this order and destroyed in the reverse order: the serial port
+// goes last but for the port-list roots it looks its devices up in, and
+// closes a port that is still open.
+
+#include "i18n/Captions.h"
+#include "led/LedGeometry.h"
+#include "serial/PortDiscovery.h"
+#include "serial/PortList.h"
+#include "serial/Serialport.h"
+
+#include <cstdint>
+
+struct PanelGlobals {
+    PortListRoots PortRoots = MachinePortListRoots();  // where COM numbers lead on Linux
+    TSerialPort SerialPort{PortRoots};
+    CaptionTableType CaptionTable = BuiltInCaptions();
+    PortNameTableType PortNameTable = MakePortNameTable();
+
+    uint8_t LanguageIndex = 0;  // 0 Chinese, 1 English
+    DiscoveredPortArray DiscoveredPorts{};
+    uint8_t DiscoveredPortCount = 0;
+    LedGeometryValues LedGeometry = kLedInitialValues;
+};
+
+// The one instance, built on first use.
+PanelGlobals& Globals();
+
+// Closes the port and gives every value its initial value again, as at
+// program start (for tests, which run many panels in one process).
+void ResetGlobals();

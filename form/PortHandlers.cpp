@@ -1,0 +1,41 @@
+// TForm1's port selector: the list of the machine's serial ports and the
+// connect/disconnect button.
+
+#include "Globals.h"
+#include "Unit1.h"
+
+namespace {
+
+constexpr int kBaudRate = 9600;
+
+}  // namespace
+
+void TForm1::Button_reflashClick() {
+    PanelGlobals& g = Globals();
+    g.DiscoveredPortCount = DiscoverPorts(ReadSerialCommValues(g.PortRoots), g.DiscoveredPorts);
+    std::vector<std::string> names;
+    for (int n = 0; n < g.DiscoveredPortCount; ++n) names.push_back(g.PortNameTable[g.DiscoveredPorts[n]]);
+    m_view.FillList(Control::ComboBox_COM, names);
+    m_view.Select(Control::ComboBox_COM, 0);
+}
+
+void TForm1::com_connectClick() {
+    PanelGlobals& g = Globals();
+    if (g.SerialPort.IsOpened()) {
+        g.SerialPort.Close();
+        ApplyCaptions();
+        return;
+    }
+    if (g.DiscoveredPortCount == 0) return;
+    // Nothing selected (the operator cleared the field): nothing to open.
+    const int item = m_view.SelectedIndex(Control::ComboBox_COM);
+    if (item < 0 || item >= g.DiscoveredPortCount) return;
+
+    g.SerialPort.Open(g.DiscoveredPorts[item] + 1, kBaudRate);
+    if (!g.SerialPort.IsOpened()) {
+        m_view.ShowMessageBox(PanelView::BoxIcon::Information,
+                              g.CaptionTable[CaptionEntry(kPairPortOpenTitle, g.LanguageIndex)],
+                              g.CaptionTable[CaptionEntry(kPairPortOpenError, g.LanguageIndex)]);
+    }
+    ApplyCaptions();
+}

@@ -1,0 +1,60 @@
+// TForm1's frame: the start-up sequence, the activity log, and the dispatch
+// of the faces' control events to the handlers.
+
+#include "Unit1.h"
+
+#include "Globals.h"
+#include "Logo.h"
+#include "Platform.h"
+#include "i18n/Settings.h"
+
+namespace {
+
+const char* const kLogoFile = "UserLogo/default.jpg";
+// Image1's size: the logo is decoded near it and stretched to it.
+constexpr int kLogoBoxWidth = 153;
+constexpr int kLogoBoxHeight = 105;
+
+}  // namespace
+
+TForm1::TForm1(PanelView& view, const AppPaths& paths) : m_view(view), m_paths(paths) {
+    // 1. The serial ports present, with the overrides beside the program.
+    Globals().PortRoots = paths.ports;
+    Button_reflashClick();
+    // 2. The program's folder becomes the working directory; a failure
+    //    leaves relative paths on the folder the program was started in.
+    SetWorkingDirectory(paths.programFolder);
+    // 3.-5. Settings, captions, and the LED panel (disabled until ticked).
+    ReadSettings();
+    ApplyCaptions();
+    UpdateLedPanelState();
+    // 6. The logo; without it the window is not shown.
+    LoadLogo();
+}
+
+void TForm1::ReadSettings() {
+    PanelGlobals& g = Globals();
+    const PanelSettings settings = ReadPanelSettings(kSettingsFile);
+    g.LanguageIndex = settings.languageIndex;
+    g.CaptionTable[CaptionEntry(kPairWindowTitle, 0)] = settings.titleChinese;
+    g.CaptionTable[CaptionEntry(kPairWindowTitle, 1)] = settings.titleEnglish;
+}
+
+void TForm1::LoadLogo() {
+    const LogoResult logo = ::LoadLogo(kLogoFile, kLogoBoxWidth, kLogoBoxHeight);
+    if (!logo.error.empty()) throw PanelError(logo.error);
+    m_view.ShowLogo(logo.picture);
+}
+
+void TForm1::AppendLogLine(const std::string& text) {
+    m_view.AppendLogLine(LocalTimeStamp() + text);
+}
+
+void TForm1::Dispatch(Control control, Event event) {
+    for (const FormEventBinding& binding : FormEventBindings()) {
+        if (binding.control == control && binding.event == event) {
+            (this->*binding.handler)();
+            return;
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Builds libjpeg-turbo as a static library for 64-bit Windows (mingw-w64,
+# posix threads) from Debian's own source package and installs it into
+# PREFIX (lib/libjpeg.a and the four headers), so that the Windows
+# cross-build can link libjpeg. Debian ships no mingw build of it.
+#
+#   bash scripts/build-libjpeg-win.sh PREFIX      (e.g. build-win/libjpeg)
+#
+# PREFIX may be relative to the repository root. Built once per PREFIX: when
+# the library and its header are already there, nothing is done. The source
+# is unpacked and built in PREFIX-src, with the build output in
+# PREFIX-src/build.log (shown only when something fails).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -ne 1 ] || [ -z "$1" ]; then
+  echo "usage: $0 PREFIX" >&2
+  exit 2
+fi
+prefix=$(realpath -m "$1")
+[ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ] && exit 0
+
+toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
+work="$prefix-src"
+log="$work/build.log"
+
+# A fresh work folder each time: a previous, failed attempt leaves nothing
+# behind that could get in the way (dpkg-source refuses to unpack over it).
+rm -rf "$work"
+mkdir -p "$work"
+fail() {
+  cat "$log" >&2
+  echo "Building libjpeg-turbo for Windows failed; the log is $log" >&2
+  exit 1
+}
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# apt-get source needs deb-src entries. When apt has none for Debian yet, add
+# them in a file of our own, next to the existing ones: the same archives,
+# suites and options (keyring included) as the deb entries apt already
+# fetches Debian's packages from, so the source matches the mirror in use.
+debian_sources_known() {
+  [ -n "$(apt-get indextargets --format '$(SOURCESENTRY)' 'Identifier: Sources' 'Origin: Debian')" ]
+}
+debian_deb_entries() {
+  apt-get indextargets --format '$(SOURCESENTRY)' 'Identifier: Packages' 'Origin: Debian' | sort -u
+}
+add_debian_deb_src() {
+  local entries entry file n list="" stanzas=""
+  # Which archive is Debian's is known from its Release file, fetched by
+  # apt-get update; a fresh system may not have run it yet.
+  entries=$(debian_deb_entries)
+  if [ -z "$entries" ]; then
+    $SUDO apt-get update -qq >>"$log" 2>&1 || fail
+    entries=$(debian_deb_entries)
+  fi
+  # Each entry is "file:N": the Nth stanza of a deb822 .sources file, or line
+  # N of a one-line-style .list file.
+  for entry in $entries; do
+    file=${entry%:*}
+    n=${entry##*:}
+    case "$file" in
+      *.sources)
+        # Paragraphs of comments only are not stanzas to apt.
+        stanzas+=$(awk -v n="$n" 'BEGIN { RS = "" }
+          { k = 0; m = split($0, l, "\n"); for (i = 1; i <= m; i++) if (l[i] !~ /^[ \t]*#/) k++ }
+          k && ++s == n { print }' "$file" |
+          sed -E -e '/^[[:space:]]*#/d' -e 's/^Types:.*/Types: deb-src/')$'\n\n'
+        ;;
+      *)
+        list+=$(sed -n "${n}p" "$file" | sed -E 's/^([[:space:]]*)deb([[:space:]])/\1deb-src\2/')$'\n'
+        ;;
+    esac
+  done
+  if [ -z "$stanzas$list" ]; then
+    echo "No Debian archive found in the apt configuration to take the source from" >>"$log"
+    fail
+  fi
+  local head="# Source packages from the same Debian archives as the deb entries
+# (added by the LCD Wall Control's scripts/build-libjpeg-win.sh)."
+  if [ -n "$stanzas" ]; then
+    printf '%s\n%s' "$head" "$stanzas" | $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  fi
+  if [ -n "$list" ]; then
+    printf '%s\n%s' "$head" "$list" | $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+  fi
+}
+
+update=false
+if ! debian_sources_known; then
+  add_debian_deb_src
+  update=true
+fi
+# Also fetches the source index when an entry is there but was never fetched.
+apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:' || update=true
+
+# dpkg-dev unpacks the source package for apt-get source (dpkg-source).
+missing=()
+for p in dpkg-dev cmake gcc-mingw-w64-x86-64-posix; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -gt 0 ] && update=true
+
+if $update; then
+  $SUDO apt-get update -qq >>"$log" 2>&1 || fail
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1 || fail
+fi
+
+# The download and the unpacked tree belong to whoever runs this, not root.
+(cd "$work" && apt-get source -qq libjpeg-turbo) >>"$log" 2>&1 || fail
+src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+[ -n "$src" ] || fail
+version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)   # e.g. 1:2.1.5-2
+upstream=${version#*:}
+upstream=${upstream%-*}
+
+# Static only, and without the TurboJPEG API: the panel uses the libjpeg API.
+# jpeg62 API and ABI (WITH_JPEG8 stays off), arithmetic coding and the memory
+# source/destination as Debian's libjpeg62-turbo on Linux (upstream's
+# defaults), so both builds also number their "JPEG error #N" messages alike.
+# No SIMD: the plain C code builds without nasm.
+# This version has no switch for its tools and tests: they are built, and the
+# tools installed (PREFIX/bin, PREFIX/share) alongside, which does no harm.
+# PREFIX/lib and PREFIX/include are upstream's defaults for any prefix but
+# its own; CMAKE_INSTALL_LIBDIR=lib and the like are left out on purpose, as
+# CMake would take them as relative to the current folder.
+options=(
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DENABLE_SHARED=OFF
+  -DENABLE_STATIC=ON
+  -DWITH_TURBOJPEG=OFF
+  -DWITH_SIMD=OFF
+)
+{
+  cmake -S "$src" -B "$work/build" "${options[@]}" &&
+  cmake --build "$work/build" -j2 &&
+  cmake --install "$work/build"
+} >>"$log" 2>&1 || fail
+[ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ] || fail
+
+echo "libjpeg-turbo $upstream (Debian $version) for Windows: $1"

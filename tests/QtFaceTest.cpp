@@ -1,0 +1,147 @@
+// The Qt face over the form: signals reach the form's handlers, and what the
+// form sets is what the widgets show.
+
+#include "WindowFixture.h"
+
+#include "form/EntryRoutine.h"
+#include "form/ErrorBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+using QtFaceTest = WindowTest;
+
+QStringList LogLines(QPlainTextEdit* memo) { return memo->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+TEST_F(QtFaceTest, AMissingLogoShowsTheErrorBoxAndNeverTheWindow) {
+    std::filesystem::remove(folder.file("UserLogo/default.jpg"));
+    QtPanel panel;
+    MessageBoxWatcher watcher;
+    bool shown = false;
+    EXPECT_EQ(EntryRoutine(panel, paths(), [&shown](TForm1&) { shown = true; }), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(panel.isVisible());
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].text, "Cannot open file UserLogo/default.jpg.");
+    EXPECT_EQ(watcher.boxes[0].title,
+              QString::fromStdString(ErrorBoxTitle(QApplication::applicationFilePath().toStdString())));
+    EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(QtFaceTest, WhatTheFormSetsIsWhatTheWidgetsShow) {
+    folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=0\r\nTitle=大屏\r\n");
+    QtPanel& panel = startWindow();
+    EXPECT_EQ(panel.windowTitle(), "大屏");
+    EXPECT_EQ(control<QPushButton>("Button6")->text(), "切换");
+    EXPECT_EQ(control<QLabel>("Label15")->text(), "高度");
+    EXPECT_EQ(control<QCheckBox>("CheckBox1")->text(), "启用LED功能");
+    EXPECT_FALSE(control<QLabel>("Image1")->pixmap().isNull());
+
+    QTest::mouseClick(control<QPushButton>("language_select"), Qt::LeftButton);
+    EXPECT_EQ(panel.windowTitle(), "LCD Wall Control");
+    EXPECT_EQ(control<QPushButton>("Button6")->text(), "Switch");
+    EXPECT_EQ(control<QPushButton>("language_select")->text(), "Chinese");
+
+    // The window definition's own texts stay.
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "User Logo:");
+    EXPECT_EQ(control<QLabel>("Label19")->text(), "CMD:");
+    EXPECT_EQ(control<QLabel>("Scaler_X_Pos")->text(), "960");
+    for (int i = 1; i <= 13; ++i) {
+        EXPECT_FALSE(control<QPushButton>(qPrintable(QStringLiteral("BitBtn%1").arg(i)))->icon().isNull()) << i;
+    }
+}
+
+TEST_F(QtFaceTest, AClickReachesTheFormAndItsLinesTheLog) {
+    startWindow();
+    auto* memo = control<QPlainTextEdit>("Memo1");
+    control<QComboBox>("ComboBox2")->setCurrentIndex(2);
+    control<QComboBox>("ComboBox3")->setCurrentIndex(11);
+    QTest::mouseClick(control<QPushButton>("Button6"), Qt::LeftButton);
+    const QStringList lines = LogLines(memo);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].mid(20), QStringLiteral("端口没连上！"));
+    EXPECT_EQ(lines[1].mid(20), "CMD: 33 56 31 32 2E ");
+}
+
+TEST_F(QtFaceTest, EverySliderNoticeAndStepReachesTheForm) {
+    startWindow();
+    control<QCheckBox>("CheckBox1")->click();
+    EXPECT_TRUE(control<QPushButton>("Button29")->isEnabled());
+    auto* slider = control<QSlider>("TrackBar_Scaler_Y_Pos");
+    auto* value = control<QLabel>("Scaler_Y_Pos");
+
+    slider->setValue(3);
+    EXPECT_EQ(value->text(), "32");
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(value->text(), "43");
+
+    // A step onto an exact point moves the slider; the end of a drag that
+    // did not move still resets the value.
+    control<QSlider>("TrackBar_Scaler_X_Pos")->setValue(50);
+    for (int i = 0; i < 96; ++i) control<QPushButton>("Button21")->click();
+    EXPECT_EQ(control<QSlider>("TrackBar_Scaler_X_Pos")->value(), 55);
+    EXPECT_EQ(control<QLabel>("Scaler_X_Pos")->text(), "1056");
+    control<QPushButton>("Button27")->click();
+    EXPECT_EQ(value->text(), "44");
+    slider->setSliderDown(true);
+    slider->setSliderDown(false);
+    EXPECT_EQ(value->text(), "43");
+
+    // Cleared, the panel ignores the operator.
+    control<QCheckBox>("CheckBox1")->click();
+    EXPECT_FALSE(slider->isEnabled());
+    QTest::mouseClick(control<QPushButton>("Button27"), Qt::LeftButton);
+    EXPECT_EQ(value->text(), "43");
+}
+
+TEST_F(QtFaceTest, ThePortListAndTheTextFieldReachTheForm) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com7");
+    startWindow();
+    auto* ports = control<QComboBox>("ComboBox_COM");
+    ASSERT_EQ(ports->count(), 1);
+    EXPECT_EQ(ports->currentText(), "COM7");
+    QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
+    ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    EXPECT_EQ(control<QPushButton>("com_connect")->text(), "Close");
+
+    control<QLineEdit>("text_edit")->setText(QStringLiteral("欢迎"));
+    control<QPushButton>("Button12")->click();
+    EXPECT_EQ(pty.read(14), (std::vector<uint8_t>{0xFF, 0x0E, 0x2A, 0x01, 0x22, 0x6B, 0xCE, 0x8F, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(static_cast<RecordingPanel*>(m_panel.get())->pauses, std::vector<int>{200});
+}
+
+TEST_F(QtFaceTest, APausingCommandHoldsTheWindow) {
+    startWindow(std::make_unique<QtPanel>());
+    QElapsedTimer timer;
+    timer.start();
+    control<QPushButton>("Button3")->click();
+    EXPECT_GE(timer.elapsed(), 100);
+}
+
+TEST_F(QtFaceTest, APortThatCannotOpenShowsTheMessageBox) {
+    folder.symlink(folder.file("UserLogo/default.jpg"), "ports/com4");  // no serial line
+    startWindow();
+    MessageBoxWatcher watcher;
+    QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].text, "COM open error,please check it!");
+    EXPECT_EQ(watcher.boxes[0].title, "Warning");
+    EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(Globals().SerialPort.LastFailure(), PortFailure::NotSerial);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The form's handlers with a pseudo-terminal as COM port: the bytes that
+// reach the line, the echo, the pauses, the port's states and messages.
+
+#include "FormFixture.h"
+
+#include "support/Pty.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <utility>
+
+namespace {
+
+using C = Control;
+using B = std::vector<uint8_t>;
+
+const char* const kNotConnected = "端口没连上！";
+
+// COM1 is a pseudo-terminal; the test reads what the form sends.
+class LineFormTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        folder.symlink(pty.slavePath(), "ports/com1");
+        startForm();
+    }
+    void connectPort() {
+        click(C::com_connect);
+        ASSERT_TRUE(globals().SerialPort.IsOpened());
+    }
+
+    Pty pty;
+};
+
+struct Sent {
+    const char* what;
+    std::vector<std::pair<C, int>> choices;  // list, entry (-1: none) before the click
+    C button;
+    B bytes;
+    bool echoed;
+    int pauseMs;  // 0: none
+};
+
+TEST_F(LineFormTest, EachCommandSendsItsBytesPausesAndEchoes) {
+    const C in = C::ComboBox2, out = C::ComboBox3, scene = C::ComboBox1;
+    const Sent cases[] = {
+        {"route 1 to 1", {{in, 0}, {out, 0}}, C::Button6, {0x31, 0x56, 0x31, 0x2E}, true, 0},
+        {"route 3 to 12", {{in, 2}, {out, 11}}, C::Button6, {0x33, 0x56, 0x31, 0x32, 0x2E}, true, 0},
+        {"route 12 to 3", {{in, 11}, {out, 2}}, C::Button6, {0x31, 0x32, 0x56, 0x33, 0x2E}, true, 0},
+        {"route 10 to 10", {{in, 9}, {out, 9}}, C::Button6, {0x31, 0x30, 0x56, 0x31, 0x30, 0x2E}, true, 0},
+        {"route 32 to 32", {{in, 31}, {out, 31}}, C::Button6, {0x33, 0x32, 0x56, 0x33, 0x32, 0x2E}, true, 0},
+        {"route from no input", {{in, -1}, {out, 1}}, C::Button6, {0x30, 0x56, 0x32, 0x2E}, true, 0},
+        {"5 to all, whatever the output", {{in, 4}, {out, 20}}, C::Button11, {0x30, 0x35, 0x54, 0x4F, 0x41, 0x4C, 0x4C},
+         true, 0},
+        {"17 to all", {{in, 16}}, C::Button11, {0x31, 0x37, 0x54, 0x4F, 0x41, 0x4C, 0x4C}, true, 0},
+        {"no input to all", {{in, -1}}, C::Button11, {0x30, 0x30, 0x54, 0x4F, 0x41, 0x4C, 0x4C}, true, 0},
+        {"recall scene 3", {{scene, 2}}, C::Button7, {0x43, 0x41, 0x4C, 0x4C, 0x33}, true, 100},
+        {"save scene 9", {{scene, 8}}, C::Button8, {0x53, 0x41, 0x56, 0x45, 0x39}, true, 100},
+        {"recall the tenth entry", {{scene, 9}}, C::Button7, {0x43, 0x41, 0x4C, 0x4C, 0x3A}, true, 100},
+        {"save with no scene", {{scene, -1}}, C::Button8, {0x53, 0x41, 0x56, 0x45, 0x30}, true, 100},
+        {"text open", {}, C::Button2, {0xFF, 0x08, 0x3B, 0x01, 0x00, 0x78, 0x79, 0xFF}, false, 100},
+        {"text close", {}, C::Button3, {0xFF, 0x08, 0x2B, 0x00, 0x00, 0x78, 0x79, 0xFF}, false, 100},
+        {"small", {}, C::Button4, {0xFF, 0x08, 0x2F, 0x00, 0x00, 0x78, 0x79, 0xFF}, false, 100},
+        {"middle", {}, C::Button5, {0xFF, 0x08, 0x2F, 0x01, 0x00, 0x78, 0x79, 0xFF}, false, 100},
+        {"still", {}, C::Button9, {0xFF, 0x08, 0x2E, 0x00, 0x00, 0x78, 0x79, 0xFF}, false, 100},
+        {"middle speed", {}, C::Button10, {0xFF, 0x08, 0x2E, 0x01, 0x00, 0x78, 0x79, 0xFF}, false, 100},
+    };
+    connectPort();
+    for (const Sent& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t linesBefore = view.log.size();
+        view.pauses.clear();
+        for (const auto& [list, entry] : c.choices) choose(list, entry);
+        click(c.button);
+        EXPECT_EQ(pty.read(c.bytes.size()), c.bytes);
+        ASSERT_EQ(view.log.size(), linesBefore + (c.echoed ? 1 : 0));
+        if (c.echoed) {
+            EXPECT_EQ(view.LogText(view.log.size() - 1), "CMD: " + Hex(c.bytes));
+        }
+        if (c.pauseMs == 0) {
+            EXPECT_TRUE(view.pauses.empty());
+        } else {
+            ASSERT_EQ(view.pauses.size(), 1u);
+            EXPECT_EQ(view.pauses[0].milliseconds, c.pauseMs);
+            EXPECT_EQ(view.pauses[0].logLines, linesBefore);  // any echo comes after the pause
+        }
+    }
+    EXPECT_EQ(pty.drain(), B{});
+}
+
+TEST_F(LineFormTest, EachColourButtonSendsItsChoice) {
+    const C buttons[] = {C::BitBtn1, C::BitBtn2, C::BitBtn3,  C::BitBtn4,  C::BitBtn5,  C::BitBtn6, C::BitBtn7,
+                         C::BitBtn8, C::BitBtn9, C::BitBtn10, C::BitBtn11, C::BitBtn12, C::BitBtn13};
+    connectPort();
+    for (int i = 1; i <= 13; ++i) {
+        SCOPED_TRACE(i);
+        click(buttons[i - 1]);
+        const uint8_t op = i <= 6 ? 0x2D : 0x30;
+        const uint8_t p1 = static_cast<uint8_t>(i <= 6 ? i - 1 : i - 7);
+        EXPECT_EQ(pty.read(8), (B{0xFF, 0x08, op, p1, 0x00, 0x78, 0x79, 0xFF}));
+    }
+    // Twice the same button: twice the same frame, each with its pause.
+    view.pauses.clear();
+    click(C::BitBtn6, 2);
+    EXPECT_EQ(pty.read(16), (B{0xFF, 0x08, 0x2D, 0x05, 0x00, 0x78, 0x79, 0xFF, 0xFF, 0x08, 0x2D, 0x05, 0x00, 0x78,
+                               0x79, 0xFF}));
+    EXPECT_EQ(view.pauses.size(), 2u);
+    EXPECT_TRUE(view.log.empty());
+}
+
+TEST_F(LineFormTest, TheTextGoesOutInNumberedFrames) {
+    struct Case {
+        std::u16string text;
+        std::vector<B> frames;
+    };
+    const Case cases[] = {
+        {u"Welcome.....",
+         {{0xFF, 0x0E, 0x2A, 0x01, 0x57, 0x00, 0x65, 0x00, 0x6C, 0x00, 0x63, 0x00, 0x6F, 0x00},
+          {0xFF, 0x0E, 0x2A, 0x02, 0x6D, 0x00, 0x65, 0x00, 0x2E, 0x00, 0x2E, 0x00, 0x2E, 0x00},
+          {0xFF, 0x0E, 0x2A, 0x03, 0x2E, 0x00, 0x2E, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+        {u"Hello", {{0xFF, 0x0E, 0x2A, 0x01, 0x48, 0x00, 0x65, 0x00, 0x6C, 0x00, 0x6C, 0x00, 0x6F, 0x00}}},
+        {u"A", {{0xFF, 0x0E, 0x2A, 0x01, 0x41, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+        {u"欢迎", {{0xFF, 0x0E, 0x2A, 0x01, 0x22, 0x6B, 0xCE, 0x8F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+        {u"", {}},
+    };
+    connectPort();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames.size());
+        view.text = c.text;
+        view.pauses.clear();
+        click(C::Button12);
+        B expected;
+        for (const B& frame : c.frames) expected.insert(expected.end(), frame.begin(), frame.end());
+        EXPECT_EQ(pty.read(expected.size()), expected);
+        ASSERT_EQ(view.pauses.size(), c.frames.size());
+        for (const auto& pause : view.pauses) EXPECT_EQ(pause.milliseconds, 200);
+    }
+
+    view.text = std::u16string(99, u'x');
+    click(C::Button12);
+    const B sent = pty.read(20 * 14);
+    ASSERT_EQ(sent.size(), 20u * 14);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(sent[14 * k + 3], k + 1);
+    EXPECT_EQ(B(sent.end() - 2, sent.end()), (B{0xFF, 0xFF}));
+    EXPECT_TRUE(view.log.empty());
+}
+
+TEST_F(LineFormTest, WithThePortClosedOnlyTheLogHearsOfIt) {
+    click(C::Button6);
+    ASSERT_EQ(view.log.size(), 2u);
+    EXPECT_EQ(view.LogText(0), kNotConnected);
+    EXPECT_EQ(view.LogText(1), "CMD: 31 56 31 2E ");
+
+    click(C::Button7);
+    ASSERT_EQ(view.log.size(), 4u);
+    EXPECT_EQ(view.LogText(2), kNotConnected);
+    EXPECT_EQ(view.LogText(3), "CMD: 43 41 4C 4C 31 ");
+    EXPECT_EQ(view.pauses.back().logLines, 3u);  // the echo follows the pause
+
+    click(C::Button2);
+    EXPECT_EQ(view.log.size(), 5u);
+    EXPECT_EQ(view.LogText(4), kNotConnected);
+
+    view.pauses.clear();
+    click(C::Button12);
+    EXPECT_EQ(view.log.size(), 8u);  // one line per frame, each frame still paused after
+    EXPECT_EQ(view.pauses.size(), 3u);
+    EXPECT_EQ(pty.drain(), B{});
+}
+
+TEST_F(LineFormTest, ALostDeviceClosesThePortInsteadOfFeigningSuccess) {
+    connectPort();
+    pty.closeMaster();  // the adapter is pulled out
+    click(C::Button6);
+    ASSERT_EQ(view.log.size(), 2u);
+    EXPECT_EQ(view.LogText(0), kNotConnected);
+    EXPECT_EQ(view.LogText(1), "CMD: 31 56 31 2E ");
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_EQ(globals().SerialPort.LastFailure(), PortFailure::Gone);
+    EXPECT_EQ(view.Caption(C::com_connect), "Open");
+
+    // The next command finds the port closed.
+    click(C::Button3);
+    EXPECT_EQ(view.log.size(), 3u);
+}
+
+TEST_F(LineFormTest, ApplySendsTheRectangleAndPauses) {
+    connectPort();
+    click(C::Button29);  // disabled until the LED function is ticked
+    EXPECT_EQ(pty.drain(), B{});
+    click(C::CheckBox1);
+    EXPECT_EQ(pty.read(8), (B{0xFF, 0x08, 0x46, 0x00, 0x00, 0x78, 0x79, 0xFF}));
+    view.pauses.clear();
+    click(C::Button29);
+    EXPECT_EQ(pty.read(11), (B{0xFF, 0x0B, 0x33, 0x03, 0xC0, 0x02, 0x1C, 0x03, 0xC0, 0x02, 0x1C}));
+    click(C::Button30);
+    EXPECT_EQ(pty.read(11), (B{0xFF, 0x0B, 0x34, 0x03, 0xC0, 0x02, 0x58, 0x03, 0xC0, 0x02, 0x58}));
+    ASSERT_EQ(view.pauses.size(), 2u);
+    EXPECT_EQ(view.pauses[0].milliseconds, 100);
+    EXPECT_EQ(view.pauses[1].milliseconds, 100);
+
+    // From 0 one "-" gives -1; from full scale 96 "+" give 2016.
+    moveSlider(C::TrackBar_Scaler_X_Pos, 0);
+    click(C::Button13);
+    moveSlider(C::TrackBar_Scaler_Height, 100);
+    click(C::Button25, 96);
+    click(C::Button29);
+    // x -1 is 00 FF; height 1080 + 96 = 1176 is 04 98.
+    EXPECT_EQ(pty.read(11), (B{0xFF, 0x0B, 0x33, 0x00, 0xFF, 0x02, 0x1C, 0x03, 0xC0, 0x04, 0x98}));
+    EXPECT_TRUE(view.log.empty());  // no echo
+}
+
+TEST_F(LineFormTest, TheSwitchSendsItsFrameThenEnablesThePanel) {
+    connectPort();
+    EXPECT_FALSE(view.Enabled(C::Button29));
+    view.pauses.clear();
+    click(C::CheckBox1);
+    EXPECT_EQ(pty.read(8), (B{0xFF, 0x08, 0x46, 0x00, 0x00, 0x78, 0x79, 0xFF}));
+    EXPECT_TRUE(view.Enabled(C::Button29));
+    EXPECT_TRUE(view.Enabled(C::Cut_Scaler_Height));
+    click(C::CheckBox1);
+    EXPECT_EQ(pty.read(8), (B{0xFF, 0x08, 0x35, 0x00, 0x00, 0x78, 0x79, 0xFF}));
+    EXPECT_FALSE(view.Enabled(C::Button29));
+    EXPECT_FALSE(view.Enabled(C::Button14));
+    EXPECT_EQ(view.pauses.size(), 2u);
+    EXPECT_TRUE(view.log.empty());
+}
+
+TEST_F(LineFormTest, WhileConnectedTheConnectButtonKeepsSayingClose) {
+    connectPort();
+    click(C::language_select);
+    EXPECT_EQ(view.Caption(C::com_connect), "断开");
+    click(C::language_select);
+    EXPECT_EQ(view.Caption(C::com_connect), "Close");
+}
+
+TEST_F(LineFormTest, AReadOnlySettingsFileBringsUpTheErrorBoxAndKeepsItsContent) {
+    folder.writeFile("ZKP_Cfg.ini", "[Normal]\nLanguage_Select=1\n");
+    chmod(folder.file("ZKP_Cfg.ini").c_str(), 0444);
+    click(C::language_select);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "Unable to write to ./ZKP_Cfg.ini.");
+    EXPECT_EQ(view.boxes[0].title, "Lcdwall");
+    EXPECT_EQ(view.boxes[0].icon, PanelView::BoxIcon::Critical);
+    std::ifstream in(folder.file("ZKP_Cfg.ini"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Normal]\nLanguage_Select=1\n");
+    EXPECT_EQ(view.Caption(C::Button6), "切换");  // the window stays in the new language
+}
+
+// ports/com5 beside the program points at a pseudo-terminal.
+class PortConnectFormTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        folder.symlink(pty.slavePath(), "ports/com5");
+    }
+    Pty pty;
+};
+
+TEST_F(PortConnectFormTest, ListsALinkedPortAndConnectsToIt) {
+    startForm();
+    const FakePanel::List& ports = view.ListOf(C::ComboBox_COM);
+    ASSERT_EQ(ports.items, std::vector<std::string>{"COM5"});
+    EXPECT_EQ(ports.selected, 0);
+
+    click(C::com_connect);
+    EXPECT_TRUE(view.boxes.empty());
+    ASSERT_TRUE(globals().SerialPort.IsOpened());
+    EXPECT_EQ(view.Caption(C::com_connect), "Close");
+    EXPECT_EQ(globals().SerialPort.SendData("1V1.", 4), 4);
+    EXPECT_EQ(pty.read(4), (B{0x31, 0x56, 0x31, 0x2E}));
+
+    click(C::com_connect);
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_EQ(view.Caption(C::com_connect), "Open");
+}
+
+TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentLanguage) {
+    const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    TForm1& f = startForm();
+
+    click(C::com_connect);
+    EXPECT_EQ(globals().SerialPort.LastFailure(), PortFailure::Busy);
+    globals().LanguageIndex = 0;
+    f.ApplyCaptions();
+    click(C::com_connect);
+    close(other);
+
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[0].text, "COM open error,please check it!");
+    EXPECT_EQ(view.boxes[0].title, "Warning");
+    EXPECT_EQ(view.boxes[0].icon, PanelView::BoxIcon::Information);
+    EXPECT_EQ(view.boxes[1].text, "串口被占用或者不存在此串口,请检查串口!");
+    EXPECT_EQ(view.boxes[1].title, "提示");
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_EQ(view.Caption(C::com_connect), "连接");
+}
+
+TEST_F(PortConnectFormTest, WithoutPortsOrSelectionAPressDoesNothing) {
+    std::filesystem::remove(folder.file("ports/com5"));
+    startForm();
+    EXPECT_TRUE(view.ListOf(C::ComboBox_COM).items.empty());
+    EXPECT_EQ(view.ListOf(C::ComboBox_COM).selected, -1);
+    EXPECT_EQ(globals().DiscoveredPortCount, 0);
+    click(C::com_connect);
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+
+    folder.symlink(pty.slavePath(), "ports/com5");
+    click(C::Button_reflash);
+    ASSERT_EQ(view.ListOf(C::ComboBox_COM).items.size(), 1u);
+    choose(C::ComboBox_COM, -1);
+    click(C::com_connect);
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_TRUE(view.boxes.empty());
+}
+
+TEST_F(PortConnectFormTest, RefreshWhileConnectedKeepsThePortOpen) {
+    folder.symlink(pty.slavePath(), "ports/com2");
+    startForm();
+    choose(C::ComboBox_COM, 1);
+    ASSERT_EQ(view.ListOf(C::ComboBox_COM).items[1], "COM5");
+    click(C::com_connect);
+    ASSERT_TRUE(globals().SerialPort.IsOpened());
+
+    click(C::Button_reflash);
+    EXPECT_TRUE(globals().SerialPort.IsOpened());
+    EXPECT_EQ(view.ListOf(C::ComboBox_COM).selected, 0);
+    EXPECT_EQ(view.ListOf(C::ComboBox_COM).items[0], "COM2");
+    EXPECT_EQ(view.Caption(C::com_connect), "Close");
+    click(C::com_connect);
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+}
+
+}  // namespace
