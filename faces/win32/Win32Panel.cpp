@@ -1,0 +1,377 @@
+#include "Win32Panel.h"
+
+#include "Layout.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+const wchar_t* const kWindowClass = L"LcdWallControlForm";
+// The window's designed outer size and place, frame included.
+constexpr int kOuterX = 453, kOuterY = 128, kOuterWidth = 495, kOuterHeight = 556;
+constexpr int kFirstControlId = 100;
+// A drop-down list's height includes its list: eight entries.
+constexpr int kDroppedListHeight = 8 * 16 + 4;
+
+const wchar_t* Wide(const char16_t* text) {
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
+struct WindowKind {
+    const wchar_t* className;
+    DWORD style;
+    DWORD extendedStyle;
+};
+
+WindowKind WindowKindOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::GroupBox:
+            return {L"BUTTON", BS_GROUPBOX, 0};
+        case ControlKind::Label:
+            return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+        case ControlKind::Picture:
+            return {L"STATIC", SS_OWNERDRAW, 0};
+        case ControlKind::ComboBox:
+            return {WC_COMBOBOXW, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, 0};
+        case ControlKind::Button:
+            return {L"BUTTON", BS_PUSHBUTTON, 0};
+        case ControlKind::CheckBox:
+            return {L"BUTTON", BS_AUTOCHECKBOX, 0};
+        case ControlKind::Memo:
+            return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::Edit:
+            return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::TrackBar:
+            return {TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+// The order in which the controls are made, which is their tab order: the
+// tab stops in Unit1.ui's order, then the rest; group boxes last, so that
+// they lie beneath their controls.
+std::vector<const ControlLayout*> CreationOrder() {
+    std::vector<const ControlLayout*> order;
+    for (const ControlLayout& layout : ControlLayouts()) order.push_back(&layout);
+    auto rank = [](const ControlLayout* c) {
+        if (c->kind == ControlKind::GroupBox) return 2000;
+        return c->tabIndex >= 0 ? c->tabIndex : 1000;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&rank](const ControlLayout* a, const ControlLayout* b) { return rank(a) < rank(b); });
+    return order;
+}
+
+HFONT DialogFont(int pointSize) {
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
+}
+
+const ControlLayout& LayoutOf(Control control) {
+    for (const ControlLayout& layout : ControlLayouts()) {
+        if (layout.control == control) return layout;
+    }
+    return ControlLayouts().front();
+}
+
+ControlKind KindOf(Control control) {
+    return LayoutOf(control).kind;
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
+                        nullptr);
+    return utf8;
+}
+
+AppPaths Win32AppPaths() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
+    return {Narrow(path), Narrow(folder), {}};
+}
+
+Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win32Panel::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);
+
+    m_font = DialogFont(8);
+    m_stepFont = DialogFont(10);
+    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_OVERLAPPEDWINDOW, kOuterX, kOuterY,
+                               kOuterWidth, kOuterHeight, nullptr, nullptr, instance, this);
+    CreateControls();
+}
+
+Win32Panel::~Win32Panel() {
+    if (m_window) DestroyWindow(m_window);
+    DeleteObject(m_font);
+    DeleteObject(m_stepFont);
+}
+
+void Win32Panel::CreateControls() {
+    for (const ControlLayout* c : CreationOrder()) {
+        const WindowKind kind = WindowKindOf(c->kind);
+        DWORD style =
+            WS_CHILD | kind.style | (c->visible ? WS_VISIBLE : 0) | (c->tabIndex >= 0 ? WS_TABSTOP : 0);
+        const int height = c->kind == ControlKind::ComboBox ? c->height + kDroppedListHeight : c->height;
+        const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
+        HWND control =
+            CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, c->x, c->y, c->width,
+                            height, m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
+        m_controls[ControlIndex(c->control)] = control;
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c->pointSize >= 10 ? m_stepFont : m_font),
+                     FALSE);
+        if (c->kind == ControlKind::Label) FitLabel(c->control);
+
+        switch (c->kind) {
+            case ControlKind::ComboBox:
+                for (const char16_t* item : c->items) {
+                    SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
+                }
+                SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c->currentIndex), 0);
+                break;
+            case ControlKind::Memo:
+                SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // the log is never trimmed
+                break;
+            case ControlKind::TrackBar:
+                SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c->minimum, c->maximum));
+                SendMessageW(control, TBM_SETTICFREQ, static_cast<WPARAM>(c->tickInterval), 0);
+                if (c->pageStep > 0) SendMessageW(control, TBM_SETPAGESIZE, 0, c->pageStep);
+                SendMessageW(control, TBM_SETPOS, TRUE, c->value);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Win32Panel::Show(int showCommand) {
+    ShowWindow(m_window, showCommand);
+    UpdateWindow(m_window);
+}
+
+void Win32Panel::RunMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(m_window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+LRESULT CALLBACK Win32Panel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* panel = reinterpret_cast<Win32Panel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (panel && panel->m_window == window) return panel->Handle(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Win32Panel::ControlFromWindow(HWND window) const {
+    for (size_t i = 0; i < kControlCount; ++i) {
+        if (m_controls[i] == window) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && m_form) {
+                const int index = ControlFromWindow(reinterpret_cast<HWND>(lParam));
+                if (index >= 0) m_form->Dispatch(static_cast<Control>(index), TForm1::Event::Click);
+                return 0;
+            }
+            break;
+        case WM_HSCROLL:
+            // Every notice of a track bar, the end of a drag included.
+            if (lParam != 0 && m_form) {
+                const int index = ControlFromWindow(reinterpret_cast<HWND>(lParam));
+                if (index >= 0) m_form->Dispatch(static_cast<Control>(index), TForm1::Event::SliderChange);
+                return 0;
+            }
+            break;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item->hwndItem == ControlWindow(Control::Image1)) {
+                DrawLogo(*item);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_CTLCOLORSTATIC: {
+            // Labels and check boxes on the window's own face colour.
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_CLOSE:
+            DestroyWindow(m_window);
+            return 0;
+        case WM_DESTROY:
+            m_window = nullptr;
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void Win32Panel::DrawLogo(const DRAWITEMSTRUCT& item) const {
+    if (m_logo.width <= 0 || m_logo.height <= 0) return;
+    // A bottom-up 24-bit DIB wants BGR rows padded to four bytes.
+    const int stride = (m_logo.width * 3 + 3) & ~3;
+    std::vector<uint8_t> bgr(static_cast<size_t>(stride) * static_cast<size_t>(m_logo.height));
+    for (int y = 0; y < m_logo.height; ++y) {
+        const uint8_t* in = &m_logo.rgb[static_cast<size_t>(y) * static_cast<size_t>(m_logo.width) * 3];
+        uint8_t* out = &bgr[static_cast<size_t>(m_logo.height - 1 - y) * static_cast<size_t>(stride)];
+        for (int x = 0; x < m_logo.width; ++x) {
+            out[3 * x + 0] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x + 0];
+        }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = m_logo.width;
+    info.bmiHeader.biHeight = m_logo.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const RECT& r = item.rcItem;
+    SetStretchBltMode(item.hDC, HALFTONE);
+    StretchDIBits(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, m_logo.width,
+                  m_logo.height, bgr.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void Win32Panel::SetCaption(Control control, const std::string& text) {
+    SetWindowTextW(ControlWindow(control), Widen(text).c_str());
+    if (KindOf(control) == ControlKind::Label) FitLabel(control);
+}
+
+void Win32Panel::FitLabel(Control control) {
+    // A label grows to its text (never below its designed width), so that
+    // no caption is cut, in either language.
+    HWND label = ControlWindow(control);
+    const std::wstring text = WindowText(label);
+    HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    const ControlLayout& layout = LayoutOf(control);
+    SetWindowPos(label, nullptr, 0, 0, std::max<int>(layout.width, extent.cx), layout.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Panel::SetTitle(const std::string& text) {
+    SetWindowTextW(m_window, Widen(text).c_str());
+}
+
+int Win32Panel::SelectedIndex(Control list) const {
+    return static_cast<int>(SendMessageW(ControlWindow(list), CB_GETCURSEL, 0, 0));
+}
+
+void Win32Panel::FillList(Control list, const std::vector<std::string>& items) {
+    HWND combo = ControlWindow(list);
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    SetWindowTextW(combo, L"");
+    for (const std::string& item : items) {
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+    }
+}
+
+void Win32Panel::Select(Control list, int index) {
+    SendMessageW(ControlWindow(list), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Win32Panel::SliderPosition(Control slider) const {
+    return static_cast<int>(SendMessageW(ControlWindow(slider), TBM_GETPOS, 0, 0));
+}
+
+void Win32Panel::SetSliderPosition(Control slider, int position) {
+    SendMessageW(ControlWindow(slider), TBM_SETPOS, TRUE, position);  // sends no notice
+}
+
+bool Win32Panel::IsChecked(Control checkBox) const {
+    return SendMessageW(ControlWindow(checkBox), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32Panel::SetEnabled(Control control, bool enabled) {
+    EnableWindow(ControlWindow(control), enabled);
+}
+
+std::u16string Win32Panel::Text(Control edit) const {
+    const std::wstring text = WindowText(ControlWindow(edit));
+    return std::u16string(text.begin(), text.end());
+}
+
+void Win32Panel::AppendLogLine(const std::string& line) {
+    HWND memo = ControlWindow(Control::Memo1);
+    const int length = GetWindowTextLengthW(memo);
+    const std::wstring text = (length > 0 ? L"\r\n" : L"") + Widen(line);
+    SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+}
+
+void Win32Panel::ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) {
+    const HWND owner = m_window && IsWindowVisible(m_window) ? m_window : nullptr;
+    MessageBoxW(owner, Widen(text).c_str(), Widen(title).c_str(),
+                MB_OK | (icon == BoxIcon::Critical ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+void Win32Panel::ShowLogo(const Picture& picture) {
+    m_logo = picture;
+    InvalidateRect(ControlWindow(Control::Image1), nullptr, TRUE);
+}
+
+void Win32Panel::Pause(int milliseconds) {
+    Sleep(static_cast<DWORD>(milliseconds));
+}

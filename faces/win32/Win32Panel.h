@@ -1,0 +1,69 @@
+#pragma once
+
+#include "form/PanelView.h"
+#include "form/Unit1.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+// The native Windows face of the panel: the window of Unit1.ui built from
+// classic common controls, a PanelView over their handles, and the mapping
+// of WM_COMMAND and WM_HSCROLL to the form's handlers. Texts go through the
+// wide API, so Chinese captions show on any system code page.
+class Win32Panel : public PanelView {
+public:
+    explicit Win32Panel(HINSTANCE instance);
+    ~Win32Panel() override;
+    Win32Panel(const Win32Panel&) = delete;
+    Win32Panel& operator=(const Win32Panel&) = delete;
+
+    // Sends the controls' events to `form` from now on; nullptr stops them.
+    void Connect(TForm1* form) { m_form = form; }
+    void Show(int showCommand);
+    // Runs the message loop until the window is closed, with the keyboard
+    // handled as on a dialog (Tab, Enter, Space, arrows).
+    void RunMessageLoop();
+
+    HWND Window() const { return m_window; }
+    HWND ControlWindow(Control control) const { return m_controls[ControlIndex(control)]; }
+
+    void SetCaption(Control control, const std::string& text) override;
+    void SetTitle(const std::string& text) override;
+    int SelectedIndex(Control list) const override;
+    void FillList(Control list, const std::vector<std::string>& items) override;
+    void Select(Control list, int index) override;
+    int SliderPosition(Control slider) const override;
+    void SetSliderPosition(Control slider, int position) override;
+    bool IsChecked(Control checkBox) const override;
+    void SetEnabled(Control control, bool enabled) override;
+    std::u16string Text(Control edit) const override;
+    void AppendLogLine(const std::string& line) override;
+    void ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) override;
+    void ShowLogo(const Picture& picture) override;
+    void Pause(int milliseconds) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void FitLabel(Control control);
+    void DrawLogo(const DRAWITEMSTRUCT& item) const;
+    int ControlFromWindow(HWND window) const;
+
+    HINSTANCE m_instance;
+    HWND m_window = nullptr;
+    HFONT m_font = nullptr;
+    HFONT m_stepFont = nullptr;
+    std::array<HWND, kControlCount> m_controls{};
+    TForm1* m_form = nullptr;
+    Picture m_logo;
+};
+
+// The running program, from its own module file name.
+AppPaths Win32AppPaths();
+
+// UTF-8 to UTF-16 and back, for the wide API.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
