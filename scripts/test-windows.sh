@@ -11,7 +11,7 @@ bash scripts/build-libjpeg-win.sh build-win/libjpeg
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
-cmake --build build-win -j"$(nproc)" --target core_tests lcdwall
+cmake --build build-win -j"$(nproc)" --target core_tests window_tests lcdwall
 
 export WINEPREFIX="$PWD/build-win/wineprefix"
 export WINEARCH=win64 WINEDEBUG=-all
@@ -21,6 +21,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >build-win/wineboot.log 2>&1
 fi
 wineserver -w
+# Chinese captions in the dialog font, as on a Chinese Windows: the fonts
+# behind it fall back to WenQuanYi Micro Hei for the characters they lack.
+if [ ! -f "$WINEPREFIX/.lcdwall-fontlink" ]; then
+  for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Microsoft Sans Serif" "MS Sans Serif"; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
+  done
+  wineserver -w
+  touch "$WINEPREFIX/.lcdwall-fontlink"
+fi
 
 # Wine's output goes to files: a Wine process left writing to our pipe
 # would keep this script waiting.
@@ -45,9 +55,15 @@ export LCDWALL_HANG_UP_TEXT="<hang up>"
 run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
   wine build-win/tests/core_tests.exe --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?
 
+# The window's tests need a display: an Xvfb of their own, and a time-out
+# so that a stuck Wine cannot stall the run.
+run_under_wine wine-window-tests -- timeout -k 10 300 \
+  xvfb-run -a -s "-screen 0 1280x800x24" wine build-win/tests/window_tests.exe --gtest_color=no \
+  || status=$?
+
 if [ "$status" -eq 0 ]; then
-  echo "Windows core tests under Wine: passed"
+  echo "Windows core and window tests under Wine: passed"
 else
-  echo "Windows core tests under Wine: FAILED ($status)"
+  echo "Windows core and window tests under Wine: FAILED ($status)"
 fi
 exit "$status"

@@ -144,6 +144,8 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
 }
 
 Win32Panel::~Win32Panel() {
+    // Destroyed by its owner, not closed by the operator: no quit message.
+    m_quitOnDestroy = false;
     if (m_window) DestroyWindow(m_window);
     DeleteObject(m_font);
     DeleteObject(m_stepFont);
@@ -254,7 +256,7 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             m_window = nullptr;
-            PostQuitMessage(0);
+            if (m_quitOnDestroy) PostQuitMessage(0);
             return 0;
         default:
             break;

@@ -59,6 +59,7 @@ private:
     std::array<HWND, kControlCount> m_controls{};
     TForm1* m_form = nullptr;
     Picture m_logo;
+    bool m_quitOnDestroy = true;
 };
 
 // The running program, from its own module file name.

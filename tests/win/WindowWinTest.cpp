@@ -1,0 +1,336 @@
+// The Win32 window over the form, driven under Wine on a display of its own
+// through the messages an operator's clicks produce. COM42 is a line that
+// sends back what it receives (LCDWALL_LOOPBACK_COM), so what the window
+// sent is read back through the panel's own port.
+
+#include "Win32Panel.h"
+
+#include "form/EntryRoutine.h"
+#include "form/ErrorBox.h"
+#include "form/Globals.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using C = Control;
+using B = std::vector<uint8_t>;
+
+const char* const kKey = "Hardware\\DeviceMap\\SerialComm";
+
+// Answers every message box of this process while it lives, noting its
+// title and text, so that a handler that shows one runs to its end.
+class MessageBoxWatcher {
+public:
+    struct Box {
+        std::wstring title;
+        std::wstring text;
+    };
+
+    MessageBoxWatcher() : m_thread([this] { Watch(); }) {}
+    ~MessageBoxWatcher() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::vector<Box> Boxes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_boxes;
+    }
+
+private:
+    void Watch() {
+        while (!m_stop) {
+            HWND box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(box, &process);
+                if (process != GetCurrentProcessId() || !IsWindowVisible(box)) continue;
+                wchar_t title[256] = {}, text[1024] = {};
+                GetWindowTextW(box, title, 256);
+                GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the message box's text
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_boxes.push_back({title, text});
+                }
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                Sleep(100);
+            }
+            Sleep(20);
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<Box> m_boxes;
+    std::thread m_thread;
+};
+
+class WindowWinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* com = std::getenv("LCDWALL_LOOPBACK_COM");
+        if (!com) GTEST_SKIP() << "no loopback COM port (LCDWALL_LOOPBACK_COM)";
+        ResetGlobals();
+        startDir = std::filesystem::current_path();
+        folder.layOutProgramFolder(LCDWALL_DEFAULT_LOGO);
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        addPort("\\Device\\LcdWallLoopback", std::string("COM") + com);
+        loopback = std::wstring(L"COM") + std::wstring(com, com + std::strlen(com));
+    }
+    void TearDown() override {
+        form.reset();
+        panel.reset();
+        ResetGlobals();
+        for (const std::string& name : added) RegDeleteValueA(key, name.c_str());
+        if (key) RegCloseKey(key);
+        std::filesystem::current_path(startDir);
+    }
+    void addPort(const std::string& name, const std::string& data) {
+        ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                 static_cast<DWORD>(data.size() + 1)),
+                  ERROR_SUCCESS);
+        added.push_back(name);
+    }
+
+    AppPaths paths() const {
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        return {Narrow(exe), folder.path(), {}};
+    }
+    void startWindow() {
+        panel = std::make_unique<Win32Panel>(GetModuleHandleW(nullptr));
+        form = std::make_unique<TForm1>(*panel, paths());
+        panel->Connect(form.get());
+        panel->Show(SW_SHOWNORMAL);
+        pump();
+    }
+    HWND window(C control) const { return panel->ControlWindow(control); }
+    // Lets the window paint and handle what is queued.
+    static void pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    // A click on a visible button is a real one (BM_CLICK); a hidden button
+    // cannot be reached by the mouse, so its parent gets the notice a click
+    // gives.
+    void click(C control) {
+        HWND button = window(control);
+        if (IsWindowVisible(button)) {
+            SendMessageW(button, BM_CLICK, 0, 0);
+        } else if (IsWindowEnabled(button)) {
+            if (control == C::CheckBox1) {
+                const bool checked = SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                SendMessageW(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+            }
+            SendMessageW(panel->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+        }
+        pump();
+    }
+    void select(C list, int index) {
+        SendMessageW(window(list), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+    void selectText(C list, const std::wstring& text) {
+        const LRESULT index = SendMessageW(window(list), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(text.c_str()));
+        ASSERT_NE(index, CB_ERR);
+        select(list, static_cast<int>(index));
+    }
+    void moveSlider(C slider, int position) {
+        SendMessageW(window(slider), TBM_SETPOS, TRUE, position);
+        SendMessageW(panel->Window(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                     reinterpret_cast<LPARAM>(window(slider)));
+    }
+    std::wstring text(HWND w) const {
+        std::wstring t(static_cast<size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+        t.resize(static_cast<size_t>(GetWindowTextW(w, t.data(), static_cast<int>(t.size()))));
+        return t;
+    }
+    // The log's lines without their time stamps.
+    std::vector<std::wstring> log() const {
+        std::vector<std::wstring> lines;
+        std::wstringstream all(text(window(C::Memo1)));
+        for (std::wstring line; std::getline(all, line);) {
+            if (!line.empty() && line.back() == L'\r') line.pop_back();
+            if (!line.empty()) lines.push_back(line.substr(20));
+        }
+        return lines;
+    }
+    void connect() {
+        selectText(C::ComboBox_COM, loopback);
+        click(C::com_connect);
+        ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    }
+    // What came back on the line, up to `count` bytes, within about two seconds.
+    static B readBack(size_t count) {
+        TSerialPort& port = Globals().SerialPort;
+        B got;
+        for (int round = 0; round < 20 && got.size() < count; ++round) {
+            if (port.ReadDataWaiting() == 0) continue;
+            uint8_t buffer[1024];
+            const int n = port.ReadData(buffer, sizeof buffer);
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+    TempDir folder;
+    std::filesystem::path startDir;
+    HKEY key = nullptr;
+    std::vector<std::string> added;
+    std::wstring loopback;
+    std::unique_ptr<Win32Panel> panel;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(WindowWinTest, RoutesScenesAndFramesReachTheLineAndTheLog) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<C, int>> choices;
+        C button;
+        B bytes;
+        const wchar_t* echo;  // nullptr: not echoed
+    };
+    const Case cases[] = {
+        {"route 3 to 12",
+         {{C::ComboBox2, 2}, {C::ComboBox3, 11}},
+         C::Button6,
+         {0x33, 0x56, 0x31, 0x32, 0x2E},
+         L"CMD: 33 56 31 32 2E "},
+        {"route 32 to 1",
+         {{C::ComboBox2, 31}, {C::ComboBox3, 0}},
+         C::Button6,
+         {0x33, 0x32, 0x56, 0x31, 0x2E},
+         L"CMD: 33 32 56 31 2E "},
+        {"5 to all",
+         {{C::ComboBox2, 4}},
+         C::Button11,
+         {0x30, 0x35, 0x54, 0x4F, 0x41, 0x4C, 0x4C},
+         L"CMD: 30 35 54 4F 41 4C 4C "},
+        {"recall scene 3",
+         {{C::ComboBox1, 2}},
+         C::Button7,
+         {0x43, 0x41, 0x4C, 0x4C, 0x33},
+         L"CMD: 43 41 4C 4C 33 "},
+        {"save scene 9",
+         {{C::ComboBox1, 8}},
+         C::Button8,
+         {0x53, 0x41, 0x56, 0x45, 0x39},
+         L"CMD: 53 41 56 45 39 "},
+        {"text open", {}, C::Button2, {0xFF, 0x08, 0x3B, 0x01, 0x00, 0x78, 0x79, 0xFF}, nullptr},
+        {"text size middle", {}, C::Button5, {0xFF, 0x08, 0x2F, 0x01, 0x00, 0x78, 0x79, 0xFF}, nullptr},
+        {"speed still", {}, C::Button9, {0xFF, 0x08, 0x2E, 0x00, 0x00, 0x78, 0x79, 0xFF}, nullptr},
+        {"colour 3 of the first set",
+         {},
+         C::BitBtn3,
+         {0xFF, 0x08, 0x2D, 0x02, 0x00, 0x78, 0x79, 0xFF},
+         nullptr},
+        {"colour 7 of the second set",
+         {},
+         C::BitBtn13,
+         {0xFF, 0x08, 0x30, 0x06, 0x00, 0x78, 0x79, 0xFF},
+         nullptr},
+    };
+    startWindow();
+    connect();
+    EXPECT_EQ(text(window(C::com_connect)), L"Close");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = log().size();
+        for (const auto& [list, index] : c.choices) select(list, index);
+        click(c.button);
+        EXPECT_EQ(readBack(c.bytes.size()), c.bytes);
+        const std::vector<std::wstring> lines = log();
+        ASSERT_EQ(lines.size(), before + (c.echo ? 1 : 0));
+        if (c.echo) {
+            EXPECT_EQ(lines.back(), c.echo);
+        }
+    }
+}
+
+TEST_F(WindowWinTest, TheTextUploadAndTheLedPanelReachTheLine) {
+    startWindow();
+    connect();
+    SetWindowTextW(window(C::text_edit), L"\u6b22\u8fce");  // 欢迎
+    click(C::Button12);
+    EXPECT_EQ(readBack(14),
+              (B{0xFF, 0x0E, 0x2A, 0x01, 0x22, 0x6B, 0xCE, 0x8F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    EXPECT_FALSE(IsWindowEnabled(window(C::Button29)));
+    click(C::CheckBox1);
+    EXPECT_EQ(readBack(8), (B{0xFF, 0x08, 0x46, 0x00, 0x00, 0x78, 0x79, 0xFF}));
+    EXPECT_TRUE(IsWindowEnabled(window(C::Button29)));
+    moveSlider(C::TrackBar_Scaler_X_Pos, 25);  // 480
+    EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"480");
+    for (int i = 0; i < 4; ++i) click(C::Button27);  // y 544
+    click(C::Button29);
+    EXPECT_EQ(readBack(11), (B{0xFF, 0x0B, 0x33, 0x01, 0xE0, 0x02, 0x20, 0x03, 0xC0, 0x02, 0x1C}));
+    // 96 steps from the middle move the slider onto its next exact point.
+    for (int i = 0; i < 96; ++i) click(C::Button21);
+    EXPECT_EQ(SendMessageW(window(C::TrackBar_Scaler_X_Pos), TBM_GETPOS, 0, 0), 30);
+    EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"576");
+}
+
+TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
+    folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=1\r\nTitle_English=Wall\r\n");
+    startWindow();
+    EXPECT_EQ(text(panel->Window()), L"Wall");
+    EXPECT_EQ(text(window(C::Button6)), L"Switch");
+    click(C::language_select);
+    EXPECT_EQ(text(panel->Window()), L"\u77e9\u9635\u63a7\u5236\u8f6f\u4ef6");  // 矩阵控制软件
+    EXPECT_EQ(text(window(C::Button6)), L"\u5207\u6362");                       // 切换
+    EXPECT_EQ(text(window(C::language_select)), L"\u82f1\u6587");               // 英文
+    std::ifstream in(folder.file("ZKP_Cfg.ini"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "[Normal]\r\nLanguage_Select=0\r\nTitle_English=Wall\r\n");
+}
+
+TEST_F(WindowWinTest, APortThatCannotBeOpenedBringsUpTheMessageBox) {
+    addPort("\\Device\\LcdWallMissing", "COM199");  // no such device
+    startWindow();
+    selectText(C::ComboBox_COM, L"COM199");
+    MessageBoxWatcher watcher;
+    click(C::com_connect);
+    const auto boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"Warning");
+    EXPECT_EQ(boxes[0].text, L"COM open error,please check it!");
+    EXPECT_FALSE(Globals().SerialPort.IsOpened());
+    EXPECT_EQ(text(window(C::com_connect)), L"Open");
+}
+
+TEST_F(WindowWinTest, AMissingLogoShowsTheErrorBoxAndNoWindow) {
+    std::filesystem::remove(folder.file("UserLogo/default.jpg"));
+    Win32Panel bare(GetModuleHandleW(nullptr));
+    MessageBoxWatcher watcher;
+    bool shown = false;
+    EXPECT_EQ(EntryRoutine(bare, paths(), [&shown](TForm1&) { shown = true; }), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(IsWindowVisible(bare.Window()));
+    const auto boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Cannot open file UserLogo\\default.jpg.");
+    EXPECT_EQ(Narrow(boxes[0].title), ErrorBoxTitle(paths().executable));
+}
+
+}  // namespace
