@@ -55,6 +55,11 @@ export LCDWALL_HANG_UP_TEXT="<hang up>"
 run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
   wine build-win/tests/core_tests.exe --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?
 
+# The released program is started too, when the release folder is there
+# (scripts/windows-release.sh makes it).
+if [ -f build-win/release/lcdwall/lcdwall.exe ]; then
+  export LCDWALL_RELEASE_DIR="Z:$PWD/build-win/release/lcdwall"
+fi
 # The window's tests need a display: an Xvfb of their own, and a time-out
 # so that a stuck Wine cannot stall the run.
 run_under_wine wine-window-tests -- timeout -k 10 300 \

@@ -222,6 +222,12 @@ int Win32Panel::ControlFromWindow(HWND window) const {
 LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK && lParam == 0) {
+                // Enter on a button that the mouse focused reaches the window
+                // as IDOK: press the focused button, as a form does.
+                ClickFocusedButton();
+                return 0;
+            }
             if (HIWORD(wParam) == BN_CLICKED && m_form) {
                 const int index = ControlFromWindow(reinterpret_cast<HWND>(lParam));
                 if (index >= 0) m_form->Dispatch(static_cast<Control>(index), TForm1::Event::Click);
@@ -262,6 +268,15 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void Win32Panel::ClickFocusedButton() {
+    const int index = ControlFromWindow(GetFocus());
+    if (index < 0) return;
+    const ControlKind kind = KindOf(static_cast<Control>(index));
+    if (kind == ControlKind::Button) {
+        SendMessageW(m_controls[static_cast<size_t>(index)], BM_CLICK, 0, 0);
+    }
 }
 
 void Win32Panel::DrawLogo(const DRAWITEMSTRUCT& item) const {

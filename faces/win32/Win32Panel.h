@@ -49,6 +49,7 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void FitLabel(Control control);
+    void ClickFocusedButton();
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
     int ControlFromWindow(HWND window) const;
 

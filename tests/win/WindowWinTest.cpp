@@ -147,6 +147,23 @@ protected:
         }
         pump();
     }
+    std::string focusName() const {
+        for (size_t i = 0; i < kControlCount; ++i) {
+            if (panel->ControlWindow(static_cast<C>(i)) == GetFocus()) return kControlNames[i];
+        }
+        return "?";
+    }
+    // A key as the message loop hands it over: to the dialog manager first.
+    void press(UINT virtualKey) {
+        for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+            MSG m{GetFocus(), message, virtualKey, 1, 0, {}};
+            if (!IsDialogMessageW(panel->Window(), &m)) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        }
+        pump();
+    }
     void select(C list, int index) {
         SendMessageW(window(list), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
@@ -291,6 +308,26 @@ TEST_F(WindowWinTest, TheTextUploadAndTheLedPanelReachTheLine) {
     EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"576");
 }
 
+TEST_F(WindowWinTest, TheKeyboardWorksAsOnAForm) {
+    startWindow();
+    // Tab follows the tab order of the window definition.
+    SetFocus(window(C::Button7));
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), window(C::Button8)) << focusName();
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), window(C::Button9)) << focusName();  // beyond the group box's edge, as designed
+    SetFocus(window(C::Button6));
+    // Enter presses the focused button, also one the mouse focused.
+    select(C::ComboBox2, 1);
+    select(C::ComboBox3, 1);
+    press(VK_RETURN);
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_EQ(log()[1], L"CMD: 32 56 32 2E ");
+    SetFocus(window(C::Button7));
+    press(VK_RETURN);
+    EXPECT_EQ(log().size(), 4u);
+}
+
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
     folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=1\r\nTitle_English=Wall\r\n");
     startWindow();
@@ -334,3 +371,89 @@ TEST_F(WindowWinTest, AMissingLogoShowsTheErrorBoxAndNoWindow) {
 }
 
 }  // namespace
+
+// The released lcdwall.exe itself, started as the operator starts it.
+class ReleasedProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* folder = std::getenv("LCDWALL_RELEASE_DIR");
+        if (!folder) GTEST_SKIP() << "no release folder (LCDWALL_RELEASE_DIR)";
+        release = Widen(folder);
+    }
+    // Starts the program in another working directory; false when it
+    // cannot be started.
+    bool start(const std::wstring& exe) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        wchar_t elsewhere[MAX_PATH];
+        GetTempPathW(MAX_PATH, elsewhere);
+        return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, elsewhere,
+                              &startup, &process) != 0;
+    }
+    // The first visible top-level window of the program of `className`,
+    // waiting up to ten seconds for it.
+    HWND waitForWindow(const wchar_t* className) const {
+        for (int round = 0; round < 200; ++round) {
+            HWND w = nullptr;
+            while ((w = FindWindowExW(nullptr, w, className, nullptr)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == process.dwProcessId && IsWindowVisible(w)) return w;
+            }
+            Sleep(50);
+        }
+        return nullptr;
+    }
+    DWORD waitForExit() const {
+        WaitForSingleObject(process.hProcess, 10000);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+    void TearDown() override {
+        if (process.hProcess) {
+            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process.hProcess, 1);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+    }
+    static std::wstring text(HWND w) {
+        wchar_t buffer[512] = {};
+        GetWindowTextW(w, buffer, 512);
+        return buffer;
+    }
+
+    std::wstring release;
+    PROCESS_INFORMATION process{};
+};
+
+TEST_F(ReleasedProgramTest, StartsBesideItsFilesAndEndsWithZeroWhenClosed) {
+    ASSERT_TRUE(start(release + L"\\lcdwall.exe"));
+    HWND window = waitForWindow(L"LcdWallControlForm");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(text(window), L"LCD Wall Control");
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 495);
+    EXPECT_EQ(outer.bottom - outer.top, 556);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(waitForExit(), 0u);
+}
+
+TEST_F(ReleasedProgramTest, WithoutItsLogoItShowsTheErrorBoxAndEndsWithZero) {
+    TempDir folder;
+    const std::wstring exe = Widen(folder.file("lcdwall.exe"));
+    ASSERT_TRUE(CopyFileW((release + L"\\lcdwall.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(start(exe));
+    HWND box = waitForWindow(L"#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(text(box), L"Lcdwall");
+    wchar_t message[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, message, 256);
+    EXPECT_STREQ(message, L"Cannot open file UserLogo\\default.jpg.");
+    EXPECT_EQ(waitForWindow(L"LcdWallControlForm"), nullptr);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(waitForExit(), 0u);
+}
