@@ -14,53 +14,54 @@ constexpr int kTextFramePauseMs = 200;
 
 }  // namespace
 
-bool TForm1::SendCommand(const uint8_t* data, int length) {
-    TSerialPort& port = Globals().SerialPort;
+TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
+    PanelGlobals& g = Globals();
+    TSerialPort& port = g.SerialPort;
     if (!port.IsOpened()) {
         AppendLogLine(kNotConnectedLine);
-        return false;
+        return SendOutcome::NotConnected;
     }
-    port.SendData(reinterpret_cast<const char*>(data), length);
+    const int sent = port.SendData(reinterpret_cast<const char*>(data), length);
     if (port.DeviceLost()) {
         // The adapter is gone: the command did not go out, and the operator
         // must connect again.
         AppendLogLine(kNotConnectedLine);
         port.Close();
         ApplyCaptions();
-        return false;
+        return SendOutcome::NotConnected;
     }
-    return true;
+    if (sent < length) {
+        AppendLogLine(NotSentLine(g.LanguageIndex));
+        return SendOutcome::NotSent;
+    }
+    return SendOutcome::Sent;
 }
 
 void TForm1::LogCommandBytes(const uint8_t* data, int length) {
     AppendLogLine(CommandEcho(data, length));
 }
 
-void TForm1::Button6Click() {
-    const Bytes command = RouteCommand(m_view.SelectedIndex(Control::ComboBox2) + 1,
-                                       m_view.SelectedIndex(Control::ComboBox3) + 1);
-    SendCommand(command.data(), static_cast<int>(command.size()));
-    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+void TForm1::SendAndEcho(const Bytes& command, int pauseMs) {
+    const SendOutcome outcome = SendCommand(command.data(), static_cast<int>(command.size()));
+    if (pauseMs > 0) m_view.Pause(pauseMs);
+    // A command the line did not take is not echoed as if it had gone out.
+    if (outcome != SendOutcome::NotSent) LogCommandBytes(command.data(), static_cast<int>(command.size()));
 }
 
-void TForm1::Button11Click() {
-    const Bytes command = RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1);
-    SendCommand(command.data(), static_cast<int>(command.size()));
-    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+void TForm1::Button6Click() {
+    SendAndEcho(RouteCommand(m_view.SelectedIndex(Control::ComboBox2) + 1,
+                             m_view.SelectedIndex(Control::ComboBox3) + 1),
+                0);
 }
+
+void TForm1::Button11Click() { SendAndEcho(RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1), 0); }
 
 void TForm1::Button7Click() {
-    const Bytes command = SceneRecallCommand(m_view.SelectedIndex(Control::ComboBox1));
-    SendCommand(command.data(), static_cast<int>(command.size()));
-    m_view.Pause(kCommandPauseMs);
-    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+    SendAndEcho(SceneRecallCommand(m_view.SelectedIndex(Control::ComboBox1)), kCommandPauseMs);
 }
 
 void TForm1::Button8Click() {
-    const Bytes command = SceneSaveCommand(m_view.SelectedIndex(Control::ComboBox1));
-    SendCommand(command.data(), static_cast<int>(command.size()));
-    m_view.Pause(kCommandPauseMs);
-    LogCommandBytes(command.data(), static_cast<int>(command.size()));
+    SendAndEcho(SceneSaveCommand(m_view.SelectedIndex(Control::ComboBox1)), kCommandPauseMs);
 }
 
 void TForm1::SendControlFrame(uint8_t op, uint8_t p1) {
@@ -134,7 +135,9 @@ void TForm1::BitBtn13Click() {
 
 void TForm1::Button12Click() {
     for (const TextFrameBytes& frame : TextFrames(m_view.Text(Control::text_edit))) {
-        SendCommand(frame.data(), static_cast<int>(frame.size()));
+        // A frame the line did not take ends the upload: its other frames
+        // would stall the same way.
+        if (SendCommand(frame.data(), static_cast<int>(frame.size())) == SendOutcome::NotSent) return;
         m_view.Pause(kTextFramePauseMs);
     }
 }

@@ -7,8 +7,18 @@
 #include <memory>
 
 #include <jpeglib.h>
+// after jpeglib.h, whose types it uses
+#include <jerror.h>
 
 namespace {
+
+// The logo box is 153 x 105: a picture beyond these bounds is no logo, and
+// decoding it would cost memory and time out of all proportion. 50 million
+// pixels still take a 48-megapixel camera's photo.
+constexpr unsigned long kMaxLogoPixels = 50'000'000;
+// libjpeg's own allocations are capped too: a progressive picture keeps all
+// its coefficients (two bytes each per sample) until its last scan.
+constexpr long kMaxDecoderMemory = 128L * 1024 * 1024;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -50,7 +60,11 @@ int DecodeToRows(jpeg_decompress_struct& cinfo, ErrorManager& errors, FILE* file
     if (setjmp(errors.jump) != 0) return errors.base.msg_code == 0 ? -1 : errors.base.msg_code;
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_read_header(&cinfo, TRUE);
+    if (static_cast<unsigned long>(cinfo.image_width) * cinfo.image_height > kMaxLogoPixels) {
+        return JERR_IMAGE_TOO_BIG;
+    }
     cinfo.scale_num = ScaleNumerator(cinfo, boxWidth, boxHeight);
     cinfo.scale_denom = 8;
     cinfo.out_color_space = IsCmyk(cinfo) ? JCS_CMYK : JCS_RGB;
@@ -94,7 +108,7 @@ Picture ToPicture(const jpeg_decompress_struct& cinfo, JSAMPARRAY rows) {
 }  // namespace
 
 LogoResult LoadLogo(const std::string& path, int boxWidth, int boxHeight) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(OpenRegularFile(path));
     if (!file) return {Picture(), "Cannot open file " + NativePath(path)};
 
     jpeg_decompress_struct cinfo{};

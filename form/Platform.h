@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // The few things the form asks of the operating system itself, from
@@ -13,3 +14,7 @@ std::string LocalTimeStamp();
 
 // `path` with the platform's own folder separator, as messages show it.
 std::string NativePath(const std::string& path);
+
+// Opens `path` for reading when it is a regular file; nullptr for a missing
+// file, a folder, a FIFO or a device, without ever waiting on one.
+std::FILE* OpenRegularFile(const std::string& path);

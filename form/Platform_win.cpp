@@ -27,3 +27,20 @@ std::string NativePath(const std::string& path) {
     std::replace(native.begin(), native.end(), '/', '\\');
     return native;
 }
+
+std::FILE* OpenRegularFile(const std::string& path) {
+    const std::wstring wide = [&path] {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+        std::wstring w(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, w.data(), length);
+        return w;
+    }();
+    // A folder or a device (CON, COM1, a pipe) is no picture file.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         (GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    return regular ? _wfopen(wide.c_str(), L"rb") : nullptr;
+}

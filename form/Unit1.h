@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "PanelView.h"
+#include "protocol/Commands.h"
 #include "serial/PortList.h"
 
 #include <cstdint>
@@ -39,10 +40,16 @@ public:
     void AppendLogLine(const std::string& text);
     // Sets every translated caption and the title for LanguageIndex.
     void ApplyCaptions();
+    // What became of a command.
+    enum class SendOutcome {
+        Sent,          // every byte went to the port
+        NotConnected,  // the port was closed, or the device turned out to be gone
+        NotSent,       // the line did not take a byte in time; the rest was not tried
+    };
     // Writes the bytes to the port when it is open; otherwise, or when the
     // device turns out to be gone, logs the not-connected line instead (a
-    // lost port is closed). True when the bytes went to the port.
-    bool SendCommand(const uint8_t* data, int length);
+    // lost port is closed). A stalled line logs the not-sent line.
+    SendOutcome SendCommand(const uint8_t* data, int length);
     // Logs "CMD: " and the bytes in hex.
     void LogCommandBytes(const uint8_t* data, int length);
     // Enables the LED picture panel's 44 controls when CheckBox1 is ticked.
@@ -124,6 +131,9 @@ private:
     void ReadSettings();
     void LoadLogo();
     void SendControlFrame(uint8_t op, uint8_t p1);
+    // Sends an ASCII command, pauses (0: not at all) and echoes it, unless
+    // the line stalled.
+    void SendAndEcho(const Bytes& command, int pauseMs);
     void ColourButtonClick(int button);
     void LedSliderChange(int row);
     void LedStep(int row, int delta);

@@ -5,6 +5,10 @@
 
 const char* const kNotConnectedLine = "端口没连上！";
 
+const char* NotSentLine(uint8_t languageIndex) {
+    return languageIndex == 0 ? "命令未发出：串口不接收数据！" : "Command not sent: the port takes no data!";
+}
+
 const uint32_t kColourChoices[7] = {0xFF0000, 0x00FF00, 0xFFFF80, 0x8000FF, 0x000000, 0xFFFFFF, 0xC0C0C0};
 
 namespace {

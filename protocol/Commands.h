@@ -13,6 +13,10 @@ using Bytes = std::vector<uint8_t>;
 // Logged instead of sending when the port is not open (also when it was
 // lost while sending). The same in both languages.
 extern const char* const kNotConnectedLine;
+// Logged instead of the echo when the line did not take a byte of the
+// command in time (a stalled line): the rest of it was not sent. In the
+// language of languageIndex (0 Chinese, any other English).
+const char* NotSentLine(uint8_t languageIndex);
 
 // Channel numbers are the selected list index + 1: 1 to 32, 0 when nothing
 // is selected.

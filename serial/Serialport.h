@@ -12,6 +12,7 @@ enum class PortFailure {
     NoPermission,  // the user may not open it
     NotSerial,     // the device is no serial line, or refuses the line settings
     Gone,          // a write found the device gone (a USB adapter pulled out)
+    Stalled,       // a write waited in vain for the line to take a byte
     Other,
 };
 
@@ -33,10 +34,14 @@ public:
     // Closes the port; always true.
     bool Close();
     bool IsOpened() const;
-    // Writes one byte, waiting at most 1000 ms for the line; always true.
+    // Writes one byte, waiting at most 1000 ms for the line. False when the
+    // byte was dropped: the line did not take it in time (LastFailure()
+    // Stalled) or the device is gone.
     bool WriteCommByte(unsigned char ucByte);
-    // Writes `size` bytes one by one and flushes; the number handed over,
-    // 0 when closed.
+    // Writes `size` bytes one by one and flushes (waiting at most 5000 ms for
+    // the line to drain). Stops at the first byte the line does not take,
+    // so that a stalled line costs one wait, not one per byte. The number of
+    // bytes handed over; 0 when closed.
     int SendData(const char* buffer, int size);
     // Bytes waiting in the input queue, after waiting up to 2000 ms for one.
     int ReadDataWaiting();
@@ -45,7 +50,7 @@ public:
     // True once a write has failed because the device is gone (a USB
     // adapter pulled out), not merely slow; cleared by Open.
     bool DeviceLost() const;
-    // Why the last Open failed, or Gone once a write found the device gone;
+    // Why the last Open failed, or Gone / Stalled once a write failed;
     // None after a successful Open. LastSystemError is the operating
     // system's own code for it (errno, GetLastError), 0 when there is none.
     PortFailure LastFailure() const;

@@ -142,18 +142,23 @@ bool TSerialPort::WriteCommByte(unsigned char ucByte) {
             if (IsDeviceGone(errno)) {
                 m_bDeviceLost = true;
                 Fail(PortFailure::Gone, errno);
+            } else {
+                Fail(PortFailure::Other, errno);
             }
-            return true;  // the byte is dropped
+            return false;  // the byte is dropped
         }
         // The output queue is full: wait for room once, then drop the byte.
-        if (attempt == 0 && !(WaitFor(fd, POLLOUT, kByteWriteWaitMs) & POLLOUT)) return true;
+        if (attempt == 0 && !(WaitFor(fd, POLLOUT, kByteWriteWaitMs) & POLLOUT)) break;
     }
-    return true;
+    Fail(PortFailure::Stalled, EAGAIN);
+    return false;
 }
 
 int TSerialPort::SendData(const char* buffer, int size) {
     if (!m_bOpened || m_platform->fd < 0) return 0;
-    for (int i = 0; i < size; ++i) WriteCommByte(static_cast<unsigned char>(buffer[i]));
+    int sent = 0;
+    while (sent < size && WriteCommByte(static_cast<unsigned char>(buffer[sent]))) ++sent;
+    if (sent < size) return sent;  // a line that took no byte in time will not drain either
 
     // Wait for the driver's output queue to empty, but never for ever:
     // tcdrain has no bound.
@@ -163,7 +168,7 @@ int TSerialPort::SendData(const char* buffer, int size) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return std::max(size, 0);
+    return sent;
 }
 
 int TSerialPort::ReadDataWaiting() {

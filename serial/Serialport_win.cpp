@@ -143,23 +143,31 @@ bool TSerialPort::WriteCommByte(unsigned char ucByte) {
         // the write pending). The byte is dropped.
         m_bDeviceLost = true;
         Fail(PortFailure::Gone, static_cast<int>(GetLastError()));
-        return true;
+        return false;
     }
     bool failed = false;
     written = FinishOverlapped(p.port, p.writeRecord, kByteWriteWaitMs, failed);
     if (failed) {
         m_bDeviceLost = true;
         Fail(PortFailure::Gone, static_cast<int>(GetLastError()));
+        return false;
     }
     p.writeRecord.Offset += written;
+    if (written == 0) {
+        // Not taken within the wait: the write was cancelled.
+        Fail(PortFailure::Stalled, static_cast<int>(ERROR_TIMEOUT));
+        return false;
+    }
     return true;
 }
 
 int TSerialPort::SendData(const char* buffer, int size) {
     if (!m_bOpened || m_platform->port == nullptr) return 0;
-    for (int i = 0; i < size; ++i) WriteCommByte(static_cast<unsigned char>(buffer[i]));
-    FlushFileBuffers(m_platform->port);
-    return size > 0 ? size : 0;
+    int sent = 0;
+    while (sent < size && WriteCommByte(static_cast<unsigned char>(buffer[sent]))) ++sent;
+    // A line that took no byte in time will not drain either.
+    if (sent == size) FlushFileBuffers(m_platform->port);
+    return sent;
 }
 
 int TSerialPort::ReadDataWaiting() {

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheSystemsReason) {
     EXPECT_EQ(port.LastSystemError(), 0);
 
     pty.closeMaster();  // the adapter is pulled out
-    EXPECT_EQ(send(port, {0x41}), 1);
+    EXPECT_EQ(send(port, {0x41}), 0);  // dropped
     EXPECT_TRUE(port.DeviceLost());
     EXPECT_EQ(port.LastFailure(), PortFailure::Gone);
 }
@@ -166,6 +167,28 @@ TEST_F(SerialPortTest, ReadsWhatWaitsAndDiscardsTheRest) {
     ASSERT_EQ(port.ReadData(buffer, 4), 4);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(port.ReadData(buffer, 10), 0);
+}
+
+TEST_F(SerialPortTest, AStalledLineCostsOneWaitAndTakesNothingMore) {
+    TSerialPort port(roots);
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    // The far end reads nothing: the line fills, then a byte waits in vain.
+    const std::vector<uint8_t> fill(1 << 20, 0x46);
+    const int taken = send(port, fill);
+    ASSERT_GT(taken, 0);
+    ASSERT_LT(taken, static_cast<int>(fill.size()));
+    EXPECT_EQ(port.LastFailure(), PortFailure::Stalled);
+    EXPECT_FALSE(port.DeviceLost());
+    EXPECT_TRUE(port.IsOpened());
+
+    EXPECT_EQ(send(port, {0x31, 0x56, 0x31, 0x2E}), 0);
+    const std::vector<uint8_t> arrived = pty.drain(300);
+    EXPECT_EQ(arrived.size(), static_cast<size_t>(taken));
+    EXPECT_EQ(std::count(arrived.begin(), arrived.end(), 0x46), taken);
+
+    // Once the far end reads again, the line works as before.
+    EXPECT_EQ(send(port, {0x31, 0x56, 0x31, 0x2E}), 4);
+    EXPECT_EQ(pty.read(4), (std::vector<uint8_t>{0x31, 0x56, 0x31, 0x2E}));
 }
 
 }  // namespace

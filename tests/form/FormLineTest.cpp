@@ -189,6 +189,40 @@ TEST_F(LineFormTest, ALostDeviceClosesThePortInsteadOfFeigningSuccess) {
     EXPECT_EQ(view.log.size(), 3u);
 }
 
+TEST_F(LineFormTest, AStalledLineIsNeverReportedAsSent) {
+    connectPort();
+    // The far end reads nothing: fill the line until a byte waits in vain.
+    const std::vector<char> fill(1 << 20, 'F');
+    ASSERT_LT(globals().SerialPort.SendData(fill.data(), static_cast<int>(fill.size())),
+              static_cast<int>(fill.size()));
+
+    click(C::Button6);
+    ASSERT_EQ(view.log.size(), 1u);
+    EXPECT_EQ(view.LogText(0), "Command not sent: the port takes no data!");  // and no "CMD: …"
+    choose(C::ComboBox1, 0);
+    click(C::Button7);
+    ASSERT_EQ(view.log.size(), 2u);
+    EXPECT_EQ(view.LogText(1), "Command not sent: the port takes no data!");
+    ASSERT_EQ(view.pauses.size(), 1u);  // the scene's pause is still taken
+
+    // A text upload stops at its first frame: one line, no further frames.
+    view.pauses.clear();
+    click(C::Button12);
+    ASSERT_EQ(view.log.size(), 3u);
+    EXPECT_TRUE(view.pauses.empty());
+    EXPECT_TRUE(globals().SerialPort.IsOpened());
+
+    click(C::language_select);  // the line in Chinese
+    click(C::Button3);
+    EXPECT_EQ(view.LogText(3), "命令未发出：串口不接收数据！");
+
+    // Once the far end reads again, commands go out and are echoed as before.
+    pty.drain(300);
+    click(C::Button6);
+    EXPECT_EQ(pty.read(4), (B{0x31, 0x56, 0x31, 0x2E}));
+    EXPECT_EQ(view.LogText(view.log.size() - 1), "CMD: 31 56 31 2E ");
+}
+
 TEST_F(LineFormTest, ApplySendsTheRectangleAndPauses) {
     connectPort();
     click(C::Button29);  // disabled until the LED function is ticked
@@ -250,6 +284,17 @@ TEST_F(LineFormTest, AReadOnlySettingsFileBringsUpTheErrorBoxAndKeepsItsContent)
     std::ifstream in(folder.file("ZKP_Cfg.ini"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Normal]\nLanguage_Select=1\n");
     EXPECT_EQ(view.Caption(C::Button6), "切换");  // the window stays in the new language
+}
+
+TEST_F(FormTest, AFifoInPlaceOfTheLogoIsRefusedWithoutWaiting) {
+    std::filesystem::remove(folder.file("UserLogo/default.jpg"));
+    ASSERT_EQ(mkfifo(folder.file("UserLogo/default.jpg").c_str(), 0644), 0);
+    try {
+        TForm1 built(view, paths());
+        ADD_FAILURE() << "the window was built";
+    } catch (const PanelError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file UserLogo/default.jpg");
+    }
 }
 
 // ports/com5 beside the program points at a pseudo-terminal.

@@ -52,6 +52,45 @@ TEST_F(StartupFormTest, ALogoThatIsNoJpegStopsStartUp) {
     }
 }
 
+TEST(Logo, APictureOutOfAllProportionIsRefusedCheaply) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool progressive;
+        int code;
+    };
+    const Case cases[] = {
+        {"baseline claiming 65000 x 65000", 65000, 65000, false, JERR_IMAGE_TOO_BIG},
+        {"progressive claiming 16000 x 16000", 16000, 16000, true, JERR_IMAGE_TOO_BIG},
+        // Within the pixel bound, but its coefficients would need about
+        // 200 MB: beyond the decoder's memory cap.
+        {"progressive claiming 6000 x 6000", 6000, 6000, true, JERR_NO_BACKING_STORE},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteJpeg(dir.file("big.jpg"), 64, 64, {10, 20, 30}, c.progressive);
+        PatchJpegSize(dir.file("big.jpg"), c.width, c.height);
+        const LogoResult logo = LoadLogo(dir.file("big.jpg"), 153, 105);
+        EXPECT_EQ(logo.error, "JPEG error #" + std::to_string(c.code));
+        EXPECT_TRUE(logo.picture.rgb.empty());
+    }
+    // A progressive picture of a sane size still decodes.
+    WriteJpeg(dir.file("small.jpg"), 400, 300, {10, 20, 30}, true);
+    EXPECT_EQ(LoadLogo(dir.file("small.jpg"), 153, 105).error, "");
+}
+
+TEST_F(StartupFormTest, AFolderInPlaceOfTheLogoCannotBeOpened) {
+    std::filesystem::remove(folder.file("UserLogo/default.jpg"));
+    folder.makeDirs("UserLogo/default.jpg");
+    try {
+        TForm1 built(view, paths());
+        ADD_FAILURE() << "the window was built";
+    } catch (const PanelError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + NativePath("UserLogo/default.jpg"));
+    }
+}
+
 TEST_F(StartupFormTest, TheMessageLoopRunsOnAWellBuiltForm) {
     bool shown = false;
     EXPECT_EQ(EntryRoutine(view, paths(), [&shown](TForm1&) { shown = true; }), 0);

@@ -1,12 +1,14 @@
 #include "JpegFile.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include <jpeglib.h>
 
-void WriteJpeg(const std::string& path, int width, int height, std::array<uint8_t, 3> rgb) {
+void WriteJpeg(const std::string& path, int width, int height, std::array<uint8_t, 3> rgb, bool progressive) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path);
     jpeg_compress_struct cinfo{};
@@ -19,6 +21,13 @@ void WriteJpeg(const std::string& path, int width, int height, std::array<uint8_
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    if (progressive) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            cinfo.comp_info[c].h_samp_factor = 1;
+            cinfo.comp_info[c].v_samp_factor = 1;
+        }
+        jpeg_simple_progression(&cinfo);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
     for (int x = 0; x < width; ++x) {
@@ -29,4 +38,27 @@ void WriteJpeg(const std::string& path, int width, int height, std::array<uint8_
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::fclose(file);
+}
+
+void PatchJpegSize(const std::string& path, int width, int height) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // SOF0 (baseline) or SOF2 (progressive): FF Cn, length, precision,
+    // height, width, both high byte first.
+    for (size_t i = 0; i + 8 < bytes.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[i + 5] = static_cast<char>(height >> 8);
+            bytes[i + 6] = static_cast<char>(height & 0xFF);
+            bytes[i + 7] = static_cast<char>(width >> 8);
+            bytes[i + 8] = static_cast<char>(width & 0xFF);
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bytes;
+            return;
+        }
+    }
+    throw std::runtime_error("no frame header in " + path);
 }
