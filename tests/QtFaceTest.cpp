@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -61,6 +62,15 @@ TEST_F(QtFaceTest, WhatTheFormSetsIsWhatTheWidgetsShow) {
     for (int i = 1; i <= 13; ++i) {
         EXPECT_FALSE(control<QPushButton>(qPrintable(QStringLiteral("BitBtn%1").arg(i)))->icon().isNull()) << i;
     }
+}
+
+TEST_F(QtFaceTest, TheTitleShowsWhatTheSettingsSayPlaceholdersIncluded) {
+    folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=1\r\nTitle_English=Wall [*] Control [*][*]\r\n");
+    QtPanel& panel = startWindow();
+    panel.show();
+    QApplication::processEvents();
+    ASSERT_NE(panel.windowHandle(), nullptr);
+    EXPECT_EQ(panel.windowHandle()->title(), "Wall [*] Control [*][*]");
 }
 
 TEST_F(QtFaceTest, AClickReachesTheFormAndItsLinesTheLog) {

@@ -94,7 +94,9 @@ void QtPanel::SetCaption(Control control, const std::string& text) {
 }
 
 void QtPanel::SetTitle(const std::string& text) {
-    setWindowTitle(FromUtf8(text));
+    // Qt reads "[*]" in a title as the place of its modified mark and drops
+    // it; doubled, it shows as itself. The title shows what the settings say.
+    setWindowTitle(FromUtf8(text).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
 int QtPanel::SelectedIndex(Control list) const {
