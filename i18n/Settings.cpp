@@ -14,16 +14,21 @@ const char* const kLanguageKey = "Language_Select";
 const char* const kTitleKey = "Title";
 const char* const kEnglishTitleKey = "Title_English";
 
-std::string ReadTitle(const std::string& path, const char* key, const char* fallback) {
-    const std::string value = ProfileReadString(path, kSection, key, fallback);
-    if (value.size() == kProfileTextLimit && !IsValidUtf8(value)) {
-        // The cut may have split the last UTF-8 character: drop its first bytes.
-        for (size_t drop = 1; drop <= 3; ++drop) {
-            const std::string shorter = value.substr(0, value.size() - drop);
-            if (IsValidUtf8(shorter)) return shorter;
-        }
+// The cut to the longest text a read returns may split the last character:
+// drop what is left of it, a UTF-8 character's first bytes or a code page 936
+// lead byte.
+std::string WithoutCutCharacter(const std::string& value) {
+    if (value.size() < kProfileTextLimit || IsValidUtf8(value)) return value;
+    for (size_t drop = 1; drop <= 3; ++drop) {
+        const std::string shorter = value.substr(0, value.size() - drop);
+        if (IsValidUtf8(shorter)) return shorter;
     }
-    return DisplayText(value);
+    const std::string shorter = value.substr(0, value.size() - 1);
+    return !IsCompleteCp936(value) && IsCompleteCp936(shorter) ? shorter : value;
+}
+
+std::string ReadTitle(const std::string& path, const char* key, const char* fallback) {
+    return DisplayText(WithoutCutCharacter(ProfileReadString(path, kSection, key, fallback)));
 }
 
 }  // namespace
