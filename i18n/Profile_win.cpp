@@ -15,3 +15,7 @@ bool ProfileWriteString(const std::string& path, const std::string& section, con
                         const std::string& value) {
     return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()) != 0;
 }
+
+// A value from a file with a byte-order mark comes in the ANSI code page, as
+// from any other file: its encoding is guessed like theirs.
+bool ProfileValuesAreUtf8(const std::string&) { return false; }

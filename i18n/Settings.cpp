@@ -27,8 +27,13 @@ std::string WithoutCutCharacter(const std::string& value) {
     return !IsCompleteCp936(value) && IsCompleteCp936(shorter) ? shorter : value;
 }
 
-std::string ReadTitle(const std::string& path, const char* key, const char* fallback) {
-    return DisplayText(WithoutCutCharacter(ProfileReadString(path, kSection, key, fallback)));
+// `unicode`: the file has a byte-order mark, so valid UTF-8 read from it is
+// UTF-8 for certain and is shown as it is, without the guess at code page 936
+// that DisplayText makes for bytes of unknown origin ("Ω" alone would be
+// taken for GBK).
+std::string ReadTitle(const std::string& path, const char* key, const char* fallback, bool unicode) {
+    const std::string value = WithoutCutCharacter(ProfileReadString(path, kSection, key, fallback));
+    return unicode && IsValidUtf8(value) ? value : DisplayText(value);
 }
 
 }  // namespace
@@ -37,8 +42,9 @@ PanelSettings ReadPanelSettings(const std::string& path) {
     PanelSettings settings;
     const int32_t language = ParseWholeNumber(ProfileReadString(path, kSection, kLanguageKey, ""), 1);
     settings.languageIndex = static_cast<uint8_t>(language & 0xFF);
-    settings.titleChinese = ReadTitle(path, kTitleKey, kDefaultTitleChinese);
-    settings.titleEnglish = ReadTitle(path, kEnglishTitleKey, kDefaultTitleEnglish);
+    const bool unicode = ProfileValuesAreUtf8(path);
+    settings.titleChinese = ReadTitle(path, kTitleKey, kDefaultTitleChinese, unicode);
+    settings.titleEnglish = ReadTitle(path, kEnglishTitleKey, kDefaultTitleEnglish, unicode);
     return settings;
 }
 

@@ -1,4 +1,7 @@
 #include "i18n/IniText.h"
+#include "i18n/ProfileEncoding.h"
+
+#include "support/BomProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,123 @@ TEST(ParseWholeNumber, ReadsDecimalAndHexadecimalWithin32Bits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseWholeNumber(c.text, d), c.value);
+    }
+}
+
+// What Windows does with these files is in support/BomProfiles.h, checked
+// against Wine there and against our file layer in SettingsTest.cpp; these
+// are the files where our layer keeps bytes that Windows would rewrite.
+TEST(ProfileEncoding, AnEditKeepsEveryOtherByteInTheFilesOwnEncoding) {
+    using bom::Utf16Be;
+    using bom::Utf16Le;
+    using bom::Utf8;
+    const std::u16string lowThenHigh = {0xDC00, 0xD800};
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        // Windows writes every line anew: CR LF, no blanks, no empty lines.
+        {"UTF-16: LF endings, blanks, an empty line and a comment stay",
+         Utf16Le(u"; c\n[Other]\nA = 1\n\n[Normal]\n Language_Select = 1 \nB=2\n"),
+         Utf16Le(u"; c\n[Other]\nA = 1\n\n[Normal]\n Language_Select = 0\nB=2\n")},
+        {"UTF-16 BE: a new key after a last line without a break", Utf16Be(u"[Normal]\r\nTitle=x"),
+         Utf16Be(u"[Normal]\r\nTitle=x\r\nLanguage_Select=0\r\n")},
+        {"UTF-8 with a mark: LF endings stay", Utf8("[Normal]\nLanguage_Select=1\nTitle=x\n"),
+         Utf8("[Normal]\nLanguage_Select=0\nTitle=x\n")},
+        // Windows makes each byte that is no UTF-8 into U+FFFD (EF BF BD).
+        {"UTF-8 with a mark: bytes that are no UTF-8 stay",
+         Utf8("[Normal]\r\nTitle=\xBE\xD8\r\nLanguage_Select=1\r\n"),
+         Utf8("[Normal]\r\nTitle=\xBE\xD8\r\nLanguage_Select=0\r\n")},
+        {"UTF-16: surrogates out of order stay", Utf16Le(u"[Normal]\r\nTitle=" + lowThenHigh + u"\r\n"),
+         Utf16Le(u"[Normal]\r\nTitle=" + lowThenHigh + u"\r\nLanguage_Select=0\r\n")},
+        {"UTF-16: a NUL character stays", Utf16Le(std::u16string(u"[Normal]\r\nTitle=a") + u'\0' + u"b\r\n"),
+         Utf16Le(std::u16string(u"[Normal]\r\nTitle=a") + u'\0' + u"b\r\nLanguage_Select=0\r\n")},
+        // A trailing odd byte is a character of its own. (Wine reads it with
+        // the byte after the end of its buffer, so what it makes of it varies;
+        // ours is what it makes when that byte is zero.)
+        {"UTF-16: a trailing odd byte becomes a whole character",
+         Utf16Le(u"[Normal]\r\nLanguage_Select=1\r\n") + "A", Utf16Le(u"[Normal]\r\nLanguage_Select=0\r\nA")},
+        // Without a whole mark a file is plain bytes, NULs and all.
+        {"UTF-16 without a mark is plain bytes", Utf16Le(u"[Other]\r\n").substr(2),
+         Utf16Le(u"[Other]\r\n").substr(2) + "\r\n[Normal]\r\nLanguage_Select=0\r\n"},
+        {"half a mark is plain bytes", "\xFF", "\xFF\r\n[Normal]\r\nLanguage_Select=0\r\n"},
+        {"two thirds of the UTF-8 mark are plain bytes", "\xEF\xBB",
+         "\xEF\xBB\r\n[Normal]\r\nLanguage_Select=0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UpdateProfile(c.before, "Normal", "Language_Select", "0"), c.after);
+    }
+}
+
+TEST(ProfileEncoding, ValuesComeBackInUtf8) {
+    using bom::Utf16Be;
+    using bom::Utf16Le;
+    struct Case {
+        const char* what;
+        std::string file;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"a title in code page 936 behind a UTF-8 mark comes as it is (the display decodes it)",
+         bom::Utf8("[Normal]\r\nTitle=\xBE\xD8\r\n"), "\xBE\xD8"},
+        {"a lone low surrogate", Utf16Le(u"[Normal]\r\nTitle=a" + std::u16string(1, 0xDC00) + u"b\r\n"),
+         "a\xEF\xBF\xBD" "b"},
+        {"surrogates out of order, each", Utf16Be(u"[Normal]\r\nTitle=" + std::u16string{0xDC00, 0xD800}),
+         "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a high surrogate cut off by the end", Utf16Le(u"[Normal]\r\nTitle=" + std::u16string(1, 0xD834)),
+         "\xEF\xBF\xBD"},
+        {"a trailing odd byte is the character of its code, also big-endian",
+         Utf16Be(u"[Normal]\r\nTitle=x") + "\xE9", "x\xC3\xA9"},
+        {"a key in a non-ASCII section", Utf16Le(u"[设置]\r\nTitle=y\r\n[Normal]\r\nTitle=x\r\n"), "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LookupInProfile(c.file, "Normal", "Title"), c.title);
+    }
+    EXPECT_EQ(LookupInProfile(bom::Utf16Le(u"[设置]\r\n键=值\r\n"), "设置", "键"), "值");
+}
+
+TEST(ProfileEncoding, AFileWithAMarkComesBackByteForByte) {
+    using bom::Utf16Be;
+    using bom::Utf16Le;
+    const std::string files[] = {
+        Utf16Le(u"[Normal]\r\nTitle=矩阵𝄞\r\n"),
+        Utf16Be(u"[Normal]\r\nTitle=矩阵𝄞\r\n"),
+        Utf16Le(std::u16string{0xD800}),
+        Utf16Le(std::u16string{0xDC00, 0xD800, 0xDC00, 0xD800}),
+        Utf16Be(std::u16string{0xDBFF, 0xDFFF, 0xDBFF}),
+        Utf16Le(std::u16string{0, 0xFFFF, 0xFEFF, 0x7F, 0x80, 0x7FF, 0x800}),
+        bom::Utf8("\xFF\xC0\xAF\xED\xA0\x80 [Normal]"),
+        "\xFF\xFF\xFE",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(::testing::PrintToString(file));
+        const ProfileText text = DecodeProfile(file);
+        EXPECT_EQ(EncodeProfile(text.encoding, text.text), file);
+    }
+    EXPECT_EQ(DecodeProfile(Utf16Be(u"矩𝄞")).text, "矩𝄞");
+}
+
+TEST(ProfileEncoding, AValueThatIsNoUtf8GoesToUtf16AsReplacementCharacters) {
+    struct Case {
+        const char* what;
+        std::string value;
+        std::u16string written;
+    };
+    const Case cases[] = {
+        {"UTF-8", "矩𝄞", u"矩𝄞"},
+        {"a byte that starts no character", "a\xFF" "b", u"a\uFFFDb"},
+        {"an overlong form, byte by byte", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"a character cut short", "a\xE7\x9F", u"a\uFFFD\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UpdateProfile(bom::Utf16Le(u"[Normal]\r\n"), "Normal", "Title", c.value),
+                  bom::Utf16Le(u"[Normal]\r\nTitle=" + c.written + u"\r\n"));
     }
 }
 
