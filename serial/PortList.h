@@ -15,9 +15,12 @@ struct PortListRoots {
     std::string overrides;  // folder of comN links, normally <program folder>/ports
     std::string dev;        // normally /dev
     std::string sysTty;     // normally /sys/class/tty
+    std::string locks;      // lock files shared with other serial programs, normally
+                            // /run/lock; empty: none
 };
 
-// ports/ in the working directory, the machine's own /dev and /sys.
+// ports/ in the working directory, the machine's own /dev, /sys and lock
+// folder.
 const PortListRoots& MachinePortListRoots();
 
 // The value data of the port key, one text per port ("COM3"), in the order

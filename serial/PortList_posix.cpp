@@ -150,8 +150,16 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
 
 }  // namespace
 
+std::string MachineLockFolder() {
+    for (const char* folder : {"/run/lock", "/var/lock"}) {
+        struct stat st {};
+        if (stat(folder, &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+    }
+    return "";
+}
+
 const PortListRoots& MachinePortListRoots() {
-    static const PortListRoots roots{"ports", "/dev", "/sys/class/tty"};
+    static const PortListRoots roots{"ports", "/dev", "/sys/class/tty", MachineLockFolder()};
     return roots;
 }
 

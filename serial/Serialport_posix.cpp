@@ -4,6 +4,7 @@
 #include "Serialport.h"
 
 #include "PortList.h"
+#include "PortLock.h"
 #include "PosixLine.h"
 
 #include <fcntl.h>
@@ -64,6 +65,7 @@ PortFailure OpenFailure(int error) {
 
 struct TSerialPort::Platform {
     int fd = -1;
+    PortLock lock;
 };
 
 TSerialPort::TSerialPort(const PortListRoots& ports)
@@ -79,18 +81,31 @@ bool TSerialPort::Open(int nPort, int nBaud) {
         return false;
     }
 
+    // Other serial programs' lock files first: a port one of them holds is
+    // busy, also for root, whom the terminal's own exclusive mode lets in.
+    if (m_platform->lock.Take(m_ports->locks, path) == PortLock::Result::HeldByOther) {
+        Fail(PortFailure::Busy, EBUSY);
+        return false;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Fail(OpenFailure(errno), errno);
+        m_platform->lock.Release();
         return false;
     }
     // flock keeps out every other opener, root included; TIOCEXCL alone
     // does not stop root. Each step's reason is taken where it fails.
     PortFailure failure = PortFailure::None;
     int error = 0;
+    int exclusive = 0;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno;
         failure = error == EWOULDBLOCK ? PortFailure::Busy : PortFailure::Other;
+    } else if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        // Another program set the terminal's exclusive mode; root got in
+        // regardless, but the line is that program's.
+        error = EBUSY;
+        failure = PortFailure::Busy;
     } else if (!isatty(fd)) {
         error = errno;
         failure = PortFailure::NotSerial;
@@ -103,6 +118,7 @@ bool TSerialPort::Open(int nPort, int nBaud) {
     }
     if (failure != PortFailure::None) {
         close(fd);
+        m_platform->lock.Release();
         Fail(failure, error);
         return false;
     }
@@ -122,6 +138,7 @@ bool TSerialPort::Close() {
     ioctl(m_platform->fd, TIOCNXCL);
     close(m_platform->fd);
     m_platform->fd = -1;
+    m_platform->lock.Release();
     m_bOpened = false;
     return true;
 }

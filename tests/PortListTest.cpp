@@ -17,7 +17,7 @@ protected:
         tree.makeDirs("dev");
         tree.makeDirs("sys");
         tree.makeDirs("ports");
-        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys")};
+        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys"), ""};
     }
 
     // A kernel serial device: its /dev node and its sysfs entry with a device
@@ -98,7 +98,7 @@ TEST_F(PortListTest, OverridesPinNumbersToDevices) {
 }
 
 TEST_F(PortListTest, MissingFoldersGiveAnEmptyList) {
-    roots = {tree.file("none"), tree.file("none"), tree.file("none")};
+    roots = {tree.file("none"), tree.file("none"), tree.file("none"), ""};
     EXPECT_EQ(values(), std::vector<std::string>{});
     EXPECT_EQ(path(1), "");
 }

@@ -1,4 +1,5 @@
 #include "serial/PortList.h"
+#include "serial/PortLock.h"
 #include "serial/Serialport.h"
 
 #include "support/Pty.h"
@@ -7,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -22,11 +28,18 @@ protected:
 
     void SetUp() override {
         tree.symlink(pty.slavePath(), "ports/com3");
-        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys")};
+        tree.makeDirs("locks");
+        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys"), tree.file("locks")};
     }
 
     int send(TSerialPort& port, const std::vector<uint8_t>& bytes) {
         return port.SendData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+
+    // The device behind COM3, as lock files name it.
+    std::string RealDevice() const {
+        char resolved[PATH_MAX];
+        return realpath(pty.slavePath().c_str(), resolved) ? resolved : pty.slavePath();
     }
 
     TempDir tree;
@@ -189,6 +202,71 @@ TEST_F(SerialPortTest, AStalledLineCostsOneWaitAndTakesNothingMore) {
     // Once the far end reads again, the line works as before.
     EXPECT_EQ(send(port, {0x31, 0x56, 0x31, 0x2E}), 4);
     EXPECT_EQ(pty.read(4), (std::vector<uint8_t>{0x31, 0x56, 0x31, 0x2E}));
+}
+
+// A process that is gone: a child that has ended and been reaped.
+pid_t DeadProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(SerialPortTest, SharesTheLockFilesOfOtherSerialPrograms) {
+    const std::string lockFile = tree.file("locks/" + LockFileName(RealDevice()));
+    struct Case {
+        const char* what;
+        std::string content;  // of a lock file another program left; "" for none
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no lock file", "", true},
+        {"a live program's lock", "      " + std::to_string(getppid()) + "\n", false},
+        {"a dead program's lock, taken over", "      " + std::to_string(DeadProcess()) + "\n", true},
+        {"an unreadable lock, taken over", "garbage\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(lockFile.c_str());
+        if (!c.content.empty()) tree.writeFile("locks/" + LockFileName(RealDevice()), c.content);
+        TSerialPort port(roots);
+        EXPECT_EQ(port.Open(kPort, 9600), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(port.LastFailure(), PortFailure::Busy);
+            continue;
+        }
+        // While the port is open, its lock file names this process.
+        std::ifstream in(lockFile);
+        std::string owner;
+        in >> owner;
+        EXPECT_EQ(owner, std::to_string(getpid()));
+        port.Close();
+        EXPECT_NE(access(lockFile.c_str(), F_OK), 0);  // removed on close
+    }
+}
+
+TEST_F(SerialPortTest, WithoutALockFolderThePortStillOpens) {
+    roots.locks = tree.file("no-such-folder");
+    TSerialPort port(roots);
+    EXPECT_TRUE(port.Open(kPort, 9600));
+}
+
+TEST_F(SerialPortTest, ALineAnotherProgramMadeExclusiveIsBusyEvenForRoot) {
+    const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
+    TSerialPort port(roots);
+    EXPECT_FALSE(port.Open(kPort, 9600));
+    EXPECT_EQ(port.LastFailure(), PortFailure::Busy);
+    ioctl(other, TIOCNXCL);
+    close(other);
+    EXPECT_TRUE(port.Open(kPort, 9600));
+}
+
+TEST(LockFileName, NamesTheDeviceBelowDev) {
+    EXPECT_EQ(LockFileName("/dev/ttyUSB0"), "LCK..ttyUSB0");
+    EXPECT_EQ(LockFileName("/dev/pts/3"), "LCK..pts_3");
+    EXPECT_EQ(LockFileName("/tmp/x/ttyV0"), "LCK..ttyV0");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ AppPaths QtAppPaths() {
     const QString folder = QCoreApplication::applicationDirPath();
     return {QCoreApplication::applicationFilePath().toStdString(),
             folder.toStdString(),
-            {QDir(folder).filePath("ports").toStdString(), "/dev", "/sys/class/tty"}};
+            {QDir(folder).filePath("ports").toStdString(), "/dev", "/sys/class/tty", MachinePortListRoots().locks}};
 }
 
 QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {

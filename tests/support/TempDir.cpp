@@ -40,6 +40,6 @@ void TempDir::symlink(const std::string& target, const std::string& relative) co
 }
 
 void TempDir::layOutProgramFolder(const std::string& logo) const {
-    for (const char* folder : {"ports", "dev", "sys", "UserLogo"}) makeDirs(folder);
+    for (const char* folder : {"ports", "dev", "sys", "locks", "UserLogo"}) makeDirs(folder);
     fs::copy_file(logo, file("UserLogo/default.jpg"), fs::copy_options::overwrite_existing);
 }

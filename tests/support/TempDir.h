@@ -19,7 +19,8 @@ public:
     void writeFile(const std::string& relative, const std::string& bytes) const;
     void symlink(const std::string& target, const std::string& relative) const;
     // The folder as the program's own: the logo at UserLogo/default.jpg (a
-    // copy of `logo`), and empty ports/, dev/ and sys/ for a fake port list.
+    // copy of `logo`), and empty ports/, dev/, sys/ and locks/ for a fake
+    // port list and its lock files.
     void layOutProgramFolder(const std::string& logo) const;
 
 private:
