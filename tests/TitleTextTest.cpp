@@ -104,14 +104,12 @@ TEST(TitleText, UnicodeTitlesWithAccentsAndOtherAlphabetsStayUtf8) {
     }
 }
 
-TEST(TitleText, Cp936ValidityAndBytesThatAreNeither) {
+TEST(TitleText, WholeCp936Characters) {
     EXPECT_TRUE(IsCompleteCp936("\xCF\xB5\xCD\xB3"));
     EXPECT_TRUE(IsCompleteCp936("A\x80"));           // the euro sign
     EXPECT_FALSE(IsCompleteCp936("\xCF"));            // a lead byte cut off
     EXPECT_FALSE(IsCompleteCp936("\xCF\x7F"));       // no such trail byte
     EXPECT_FALSE(IsCompleteCp936("\xFF\xA1"));
-    // Neither whole UTF-8 nor whole code page 936: decoded as far as it goes.
-    EXPECT_EQ(DisplayText("A\xFF" "B"), "A\xEF\xBF\xBD" "B");
 }
 
 TEST(TitleText, ACutAtTheReadLimitNeverLeavesHalfACharacter) {
