@@ -4,6 +4,8 @@
 
 #include "serial/Serialport.h"
 
+#include "LoopbackRead.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -27,17 +29,7 @@ protected:
         port = std::atoi(com);
     }
 
-    // Everything that comes back within about two seconds, up to `count`.
-    static std::vector<uint8_t> readBack(TSerialPort& serial, size_t count) {
-        std::vector<uint8_t> got;
-        for (int round = 0; round < 20 && got.size() < count; ++round) {
-            if (serial.ReadDataWaiting() == 0) continue;
-            uint8_t buffer[1024];
-            const int n = serial.ReadData(buffer, sizeof buffer);
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
+    static std::vector<uint8_t> readBack(TSerialPort& serial, size_t count) { return ReadBack(serial, count); }
 
     int port = 0;
 };

@@ -9,6 +9,7 @@
 #include "form/ErrorBox.h"
 #include "form/Globals.h"
 #include "support/TempDir.h"
+#include "win/LoopbackRead.h"
 
 #include <gtest/gtest.h>
 
@@ -199,17 +200,7 @@ protected:
         ASSERT_TRUE(Globals().SerialPort.IsOpened());
     }
     // What came back on the line, up to `count` bytes, within about two seconds.
-    static B readBack(size_t count) {
-        TSerialPort& port = Globals().SerialPort;
-        B got;
-        for (int round = 0; round < 20 && got.size() < count; ++round) {
-            if (port.ReadDataWaiting() == 0) continue;
-            uint8_t buffer[1024];
-            const int n = port.ReadData(buffer, sizeof buffer);
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
+    static B readBack(size_t count) { return ReadBack(Globals().SerialPort, count); }
 
     TempDir folder;
     std::filesystem::path startDir;
