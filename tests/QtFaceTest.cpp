@@ -73,6 +73,67 @@ TEST_F(QtFaceTest, TheTitleShowsWhatTheSettingsSayPlaceholdersIncluded) {
     EXPECT_EQ(panel.windowHandle()->title(), "Wall [*] Control [*][*]");
 }
 
+TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
+    // Keys typed into a list or a button, then Switch (Button6): the route
+    // that goes out. A list whose text was typed has no entry selected.
+    struct Case {
+        const char* what;
+        const char* list;  // where the keys go
+        std::vector<QKeySequence> before;
+        QString typed;  // over the list's text; "\n" is Enter
+        std::vector<QKeySequence> after;
+        QByteArray bytes;  // what reaches the line
+    };
+    const QKeySequence down(Qt::Key_Down);
+    const Case cases[] = {
+        {"typed 40 over the output's 1", "ComboBox3", {}, "40", {}, "1V0."},
+        {"typed 12, an entry's very text", "ComboBox3", {}, "12", {}, "1V0."},
+        {"typed 12 then Enter", "ComboBox3", {}, "12\n", {}, "1V0."},
+        {"Down arrow chooses the next entry", "ComboBox3", {down}, "", {}, "1V2."},
+        {"Down twice on the input", "ComboBox2", {down, down}, "", {}, "3V1."},
+        {"typed 7, then Down chooses an entry again", "ComboBox2", {}, "7", {down}, "2V1."},
+    };
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com1");
+    startWindow();
+    QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
+    ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* list : {"ComboBox2", "ComboBox3"}) control<QComboBox>(list)->setCurrentIndex(0);
+        m_form->Button_reflashClick();  // any list change the form makes clears what was typed
+        auto* combo = control<QComboBox>(c.list);
+        for (const auto& key : c.before) QTest::keySequence(combo, key);
+        if (!c.typed.isEmpty()) combo->lineEdit()->selectAll();
+        for (QChar ch : c.typed) {
+            if (ch == '\n') {
+                QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            } else {
+                QTest::keyClicks(combo->lineEdit(), QString(ch));
+            }
+        }
+        for (const auto& key : c.after) QTest::keySequence(combo, key);
+        QTest::mouseClick(control<QPushButton>("Button6"), Qt::LeftButton);
+        const std::vector<uint8_t> sent = pty.read(static_cast<size_t>(c.bytes.size()));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sent.data()), static_cast<int>(sent.size())), c.bytes);
+    }
+}
+
+TEST_F(QtFaceTest, EnterAndSpacePressTheFocusedButtonAndEscapeDoesNothing) {
+    startWindow();
+    auto* memo = control<QPlainTextEdit>("Memo1");
+    auto* button = control<QPushButton>("Button6");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(LogLines(memo).size(), 2);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(LogLines(memo).size(), 4);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(LogLines(memo).size(), 6);
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_EQ(LogLines(memo).size(), 6);
+}
+
 TEST_F(QtFaceTest, AClickReachesTheFormAndItsLinesTheLog) {
     startWindow();
     auto* memo = control<QPlainTextEdit>("Memo1");

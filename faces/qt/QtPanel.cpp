@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +23,8 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,7 +54,40 @@ QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
     ApplyFont();
     PaintColourSquares();
     ComboBox_COM->setCompleter(nullptr);  // what is typed there is never completed or read
+    WatchTypedLists();
+    // Enter presses the focused button, as Space does, however it got the
+    // focus (a plain widget's buttons take only Space).
+    for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
     move(kOuterPosition);
+}
+
+void QtPanel::WatchTypedLists() {
+    // An editable list whose text the operator typed, with the list closed,
+    // has no entry selected, even when the text names one; choosing an entry
+    // (mouse, arrow keys, the dropped list) selects it.
+    for (QComboBox* combo : {ComboBox_COM, ComboBox1, ComboBox2, ComboBox3}) {
+        const size_t index = static_cast<size_t>(std::find(m_controls.begin(), m_controls.end(), combo) -
+                                                 m_controls.begin());
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this, combo, index] {
+            if (!combo->view()->isVisible()) m_typed[index] = true;
+        });
+        connect(combo, &QComboBox::activated, this, [this, index] { m_typed[index] = false; });
+        // Enter in the text does not look the text up among the entries.
+        combo->lineEdit()->installEventFilter(this);
+    }
+}
+
+bool QtPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || key->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(watched, event);
+    if (auto* button = qobject_cast<QPushButton*>(watched)) {
+        if (button->isEnabled()) button->click();
+        return true;
+    }
+    // A list's text: Enter is no choice of an entry.
+    return true;
 }
 
 QtPanel::~QtPanel() {
@@ -100,11 +137,13 @@ void QtPanel::SetTitle(const std::string& text) {
 }
 
 int QtPanel::SelectedIndex(Control list) const {
+    if (m_typed[ControlIndex(list)]) return -1;
     return qobject_cast<QComboBox*>(ControlWidget(list))->currentIndex();
 }
 
 void QtPanel::FillList(Control list, const std::vector<std::string>& items) {
     auto* combo = qobject_cast<QComboBox*>(ControlWidget(list));
+    m_typed[ControlIndex(list)] = false;
     combo->clear();
     combo->clearEditText();
     for (const std::string& item : items) combo->addItem(FromUtf8(item));
@@ -113,6 +152,7 @@ void QtPanel::FillList(Control list, const std::vector<std::string>& items) {
 
 void QtPanel::Select(Control list, int index) {
     auto* combo = qobject_cast<QComboBox*>(ControlWidget(list));
+    m_typed[ControlIndex(list)] = false;
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 

@@ -44,13 +44,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void WatchTypedLists();
     void ApplyFont();
     void PaintColourSquares();
     void FitOuterSize();
 
     std::array<QWidget*, kControlCount> m_controls{};
+    std::array<bool, kControlCount> m_typed{};  // a list's text was typed, not chosen
     std::vector<QMetaObject::Connection> m_connections;
     bool m_outerSizeFitted = false;
 };

@@ -196,6 +196,7 @@ void Win32Panel::Show(int showCommand) {
 void Win32Panel::RunMessageLoop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsIgnoredKey(message)) continue;
         if (IsDialogMessageW(m_window, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -257,6 +258,14 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
+        case WM_NEXTDLGCTL:
+            // Tab in the multi-line log reaches the window as this message,
+            // which only a dialog would act on: move the focus ourselves.
+            if (!LOWORD(lParam)) {
+                if (HWND next = GetNextDlgTabItem(m_window, GetFocus(), wParam != 0)) SetFocus(next);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             DestroyWindow(m_window);
             return 0;
@@ -268,6 +277,13 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+bool Win32Panel::IsIgnoredKey(const MSG& message) {
+    // The form has no cancel button: Escape does nothing (a multi-line edit
+    // would otherwise close the window with it).
+    return (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR) &&
+           message.wParam == VK_ESCAPE;
 }
 
 void Win32Panel::ClickFocusedButton() {

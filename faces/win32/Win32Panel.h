@@ -25,6 +25,8 @@ public:
     // Runs the message loop until the window is closed, with the keyboard
     // handled as on a dialog (Tab, Enter, Space, arrows).
     void RunMessageLoop();
+    // A key the message loop drops before anything sees it.
+    static bool IsIgnoredKey(const MSG& message);
 
     HWND Window() const { return m_window; }
     HWND ControlWindow(Control control) const { return m_controls[ControlIndex(control)]; }

@@ -158,6 +158,7 @@ protected:
     void press(UINT virtualKey) {
         for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
             MSG m{GetFocus(), message, virtualKey, 1, 0, {}};
+            if (Win32Panel::IsIgnoredKey(m)) continue;
             if (!IsDialogMessageW(panel->Window(), &m)) {
                 TranslateMessage(&m);
                 DispatchMessageW(&m);
@@ -316,6 +317,16 @@ TEST_F(WindowWinTest, TheKeyboardWorksAsOnAForm) {
     EXPECT_EQ(log()[1], L"CMD: 32 56 32 2E ");
     SetFocus(window(C::Button7));
     press(VK_RETURN);
+    EXPECT_EQ(log().size(), 4u);
+
+    // In the log, Tab leaves for the next control and Escape does nothing.
+    SetFocus(window(C::Memo1));
+    press(VK_ESCAPE);
+    pump();
+    EXPECT_TRUE(IsWindow(panel->Window()));
+    EXPECT_EQ(GetFocus(), window(C::Memo1));
+    press(VK_TAB);
+    EXPECT_NE(GetFocus(), window(C::Memo1));
     EXPECT_EQ(log().size(), 4u);
 }
 
