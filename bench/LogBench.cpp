@@ -10,6 +10,7 @@
 // and after, divided by COUNT), and the time from the end of the appending
 // until the window has painted its log with the last line in view.
 
+#include "LogView.h"
 #include "QtPanel.h"
 
 #include "form/Controls.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -89,11 +89,11 @@ private:
 // Notes the first paint of the log's viewport that shows the last line.
 class LastLinePaint : public QObject {
 public:
-    explicit LastLinePaint(QPlainTextEdit& log) : m_log(log) { log.viewport()->installEventFilter(this); }
+    explicit LastLinePaint(LogView& log) : m_log(log) { log.viewport()->installEventFilter(this); }
 
     bool LastLineInView() const {
         const QPoint bottom(2, m_log.viewport()->height() - 2);
-        return m_log.cursorForPosition(bottom).blockNumber() == m_log.document()->blockCount() - 1;
+        return m_log.lineAt(bottom) == m_log.lineCount() - 1;
     }
 
     void Arm() {
@@ -109,7 +109,7 @@ protected:
     }
 
 private:
-    QPlainTextEdit& m_log;
+    LogView& m_log;
     bool m_armed = false;
     std::optional<Clock::time_point> m_shown;
 };
@@ -142,7 +142,7 @@ int Run(size_t count) {
     panel.show();
     Settle();
 
-    auto* log = qobject_cast<QPlainTextEdit*>(panel.ControlWidget(Control::Memo1));
+    auto* log = qobject_cast<LogView*>(panel.ControlWidget(Control::Memo1));
     LastLinePaint paint(*log);
     const long rssBefore = ResidentKiB();
 
@@ -173,7 +173,7 @@ int Run(size_t count) {
     while (!paint.Shown() && !timedOut) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const long rssShown = ResidentKiB();
 
-    const int lineCount = log->document()->blockCount();
+    const size_t lineCount = log->lineCount();
     const size_t batches = perAppend.size();
     const size_t tenth = std::max<size_t>(1, batches / 10);
     std::printf("Log: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Qt window\n", count);
@@ -194,7 +194,7 @@ int Run(size_t count) {
         std::printf("  last line shown after          not within %lld s\n",
                     static_cast<long long>(kShowDeadline.count()));
     }
-    std::printf("  lines in the log               %8d\n", lineCount);
+    std::printf("  lines in the log               %8zu\n", lineCount);
     panel.Disconnect();
     return paint.Shown() ? 0 : 1;
 }

@@ -11,6 +11,7 @@ void TForm1::ApplyCaptions() {
     const PanelGlobals& g = Globals();
     auto caption = [&g](int pair) { return g.CaptionTable[CaptionEntry(pair, g.LanguageIndex)]; };
 
+    m_view.SetLanguage(g.LanguageIndex);
     // The language button names the other language, in the current one.
     m_view.SetCaption(Control::language_select,
                       caption(g.LanguageIndex == 0 ? kPairLanguageEnglish : kPairLanguageChinese));
@@ -18,6 +19,7 @@ void TForm1::ApplyCaptions() {
     m_view.SetCaption(Control::com_connect,
                       caption(g.SerialPort.IsOpened() ? kPairConnectOpen : kPairConnectClosed));
     for (const CaptionedControl& c : kCaptionedControls) m_view.SetCaption(c.control, caption(c.pair));
+    UpdatePortToolTips();
     for (const LedRectangle& rectangle : kLedRectangles) {
         m_view.SetCaption(rectangle.caption, caption(rectangle.captionPair));
         for (int row = rectangle.firstRow; row < rectangle.firstRow + 4; ++row) {

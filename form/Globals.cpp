@@ -15,4 +15,5 @@ void ResetGlobals() {
     g.DiscoveredPorts = {};
     g.DiscoveredPortCount = 0;
     g.LedGeometry = kLedInitialValues;
+    g.LastPortNumber = 0;
 }

@@ -23,6 +23,7 @@ struct PanelGlobals {
     DiscoveredPortArray DiscoveredPorts{};
     uint8_t DiscoveredPortCount = 0;
     LedGeometryValues LedGeometry = kLedInitialValues;
+    int LastPortNumber = 0;  // the COM number the connect button last tried, 0: none
 };
 
 // The one instance, built on first use.

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Picture.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
 
     virtual ~PanelView() = default;
 
+    // The language of the captions (0 Chinese, any other English), set
+    // before them: a face whose toolkit draws texts of its own (standard
+    // buttons, context menus) switches those too.
+    virtual void SetLanguage(uint8_t languageIndex) = 0;
     // The caption of a label, button, check box or group box.
     virtual void SetCaption(Control control, const std::string& text) = 0;
     virtual void SetTitle(const std::string& text) = 0;
@@ -33,6 +38,8 @@ public:
     // operation itself when it must.
     virtual void SetSliderPosition(Control slider, int position) = 0;
 
+    // The text shown when the pointer rests on the control.
+    virtual void SetToolTip(Control control, const std::string& text) = 0;
     virtual bool IsChecked(Control checkBox) const = 0;
     virtual void SetEnabled(Control control, bool enabled) = 0;
     // The text field's content.

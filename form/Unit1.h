@@ -129,6 +129,9 @@ public:
 
 private:
     void ReadSettings();
+    // The port list's and the connect button's tooltips: which device each
+    // COM name stands for, whether the panel holds it, why it failed.
+    void UpdatePortToolTips();
     void LoadLogo();
     void SendControlFrame(uint8_t op, uint8_t p1);
     // Sends an ASCII command, pauses (0: not at all) and echoes it, unless

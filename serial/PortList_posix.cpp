@@ -176,3 +176,8 @@ std::string SerialDevicePath(const PortListRoots& roots, int portNumber) {
     const auto it = ports.find(portNumber);
     return it == ports.end() ? std::string() : it->second;
 }
+
+std::string PortDeviceName(const PortListRoots& roots, int portNumber) {
+    const std::string path = SerialDevicePath(roots, portNumber);
+    return path.empty() ? path : RealPath(path);
+}

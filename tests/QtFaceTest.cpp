@@ -5,6 +5,7 @@
 
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
+#include "LogView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -24,7 +24,7 @@ namespace {
 
 using QtFaceTest = WindowTest;
 
-QStringList LogLines(QPlainTextEdit* memo) { return memo->toPlainText().split('\n', Qt::SkipEmptyParts); }
+QStringList LogLines(LogView* memo) { return memo->plainText().split('\n', Qt::SkipEmptyParts); }
 
 TEST_F(QtFaceTest, AMissingLogoShowsTheErrorBoxAndNeverTheWindow) {
     std::filesystem::remove(folder.file("UserLogo/default.jpg"));
@@ -121,7 +121,7 @@ TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
 
 TEST_F(QtFaceTest, EnterAndSpacePressTheFocusedButtonAndEscapeDoesNothing) {
     startWindow();
-    auto* memo = control<QPlainTextEdit>("Memo1");
+    auto* memo = control<LogView>("Memo1");
     auto* button = control<QPushButton>("Button6");
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
@@ -134,9 +134,17 @@ TEST_F(QtFaceTest, EnterAndSpacePressTheFocusedButtonAndEscapeDoesNothing) {
     EXPECT_EQ(LogLines(memo).size(), 6);
 }
 
+TEST_F(QtFaceTest, QtsOwnTextsFollowTheLanguage) {
+    folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=0\r\n");
+    startWindow();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    control<QPushButton>("language_select")->click();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "OK");
+}
+
 TEST_F(QtFaceTest, AClickReachesTheFormAndItsLinesTheLog) {
     startWindow();
-    auto* memo = control<QPlainTextEdit>("Memo1");
+    auto* memo = control<LogView>("Memo1");
     control<QComboBox>("ComboBox2")->setCurrentIndex(2);
     control<QComboBox>("ComboBox3")->setCurrentIndex(11);
     QTest::mouseClick(control<QPushButton>("Button6"), Qt::LeftButton);

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "LogView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -42,9 +43,9 @@ const Placement kPlacements[] = {
     {"ComboBox3", "QComboBox", "GroupBox1", 272, 86, 97, 21, false},
     {"Button6", "QPushButton", "GroupBox1", 384, 85, 65, 25, false},
     {"Button11", "QPushButton", "GroupBox1", 384, 121, 65, 25, false},
-    {"Label19", "QLabel", "GroupBox1", 16, 136, 27, 13, false},
-    {"Memo1", "QPlainTextEdit", "GroupBox1", 16, 160, 273, 321, false},
-    {"Label1", "QLabel", "GroupBox1", 304, 344, 52, 13, false},
+    {"Label19", "QLabel", "GroupBox1", 16, 136, -27, 13, false},  // at least 27 wide: its text fits
+    {"Memo1", "LogView", "GroupBox1", 16, 160, 273, 321, false},
+    {"Label1", "QLabel", "GroupBox1", 304, 344, -52, 13, false},  // at least 52 wide: its text fits
     {"Image1", "QLabel", "GroupBox1", 304, 376, 153, 105, false},
     {"Button5", "QPushButton", "GroupBox1", 652, 85, 57, 25, false},
     {"Button9", "QPushButton", "GroupBox1", 648, 121, 57, 25, false},
@@ -60,12 +61,30 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheLayoutPutsThem) {
         ASSERT_NE(w, nullptr);
         EXPECT_STREQ(w->metaObject()->className(), p.className);
         EXPECT_EQ(w->parentWidget()->objectName(), p.parent);
-        EXPECT_EQ(w->geometry(), QRect(p.x, p.y, p.width, p.height));
+        if (p.width < 0) {
+            EXPECT_EQ(w->pos(), QPoint(p.x, p.y));
+            EXPECT_GE(w->width(), -p.width);
+            EXPECT_EQ(w->height(), p.height);
+        } else {
+            EXPECT_EQ(w->geometry(), QRect(p.x, p.y, p.width, p.height));
+        }
         EXPECT_EQ(w->isHidden(), p.hidden);
     }
     // Beyond the group box's right edge: present, never seen.
     EXPECT_GE(control<QPushButton>("Button12")->x(), 624);
     EXPECT_LE(control<QPushButton>("Button12")->x(), 652);
+}
+
+TEST_F(WindowLayoutTest, EveryLabelsTextFitsInEitherLanguage) {
+    QtPanel& form = startWindow();
+    for (int press = 0; press < 2; ++press) {
+        for (QLabel* label : form.findChildren<QLabel*>()) {
+            if (label->hasScaledContents()) continue;
+            SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+        }
+        control<QPushButton>("language_select")->click();
+    }
 }
 
 TEST_F(WindowLayoutTest, HiddenControlsExistAndStayHidden) {
@@ -160,10 +179,10 @@ TEST_F(WindowLayoutTest, ListsHoldTheirItems) {
     // The port field does not complete what the operator types; the others do.
     EXPECT_EQ(control<QComboBox>("ComboBox_COM")->completer(), nullptr);
     EXPECT_NE(control<QComboBox>("ComboBox2")->completer(), nullptr);
-    auto* log = control<QPlainTextEdit>("Memo1");
-    EXPECT_FALSE(log->isReadOnly());
+    auto* log = control<LogView>("Memo1");
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(log->toPlainText().isEmpty());
+    EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(log->plainText().isEmpty());
     EXPECT_TRUE(control<QLabel>("Image1")->hasScaledContents());
 }
 

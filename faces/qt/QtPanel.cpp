@@ -13,10 +13,11 @@
 #include <QKeyEvent>
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QPlainTextEdit>
+#include "LogView.h"
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -55,10 +56,25 @@ QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
     PaintColourSquares();
     ComboBox_COM->setCompleter(nullptr);  // what is typed there is never completed or read
     WatchTypedLists();
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->hasScaledContents()) continue;  // the logo's picture box
+        m_designedWidth[label] = label->width();
+        FitLabel(label);
+    }
     // Enter presses the focused button, as Space does, however it got the
     // focus (a plain widget's buttons take only Space).
     for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
     move(kOuterPosition);
+}
+
+void QtPanel::FitLabel(QLabel* label) {
+    // A label grows to its text, never below its designed width, so that no
+    // caption is cut in either language.
+    const auto designed = m_designedWidth.find(label);
+    if (designed == m_designedWidth.end()) return;
+    const QMargins margins = label->contentsMargins();
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + margins.left() + margins.right();
+    label->resize(std::max(designed->second, needed), label->height());
 }
 
 void QtPanel::WatchTypedLists() {
@@ -119,10 +135,26 @@ void QtPanel::Disconnect() {
     m_connections.clear();
 }
 
+void QtPanel::SetLanguage(uint8_t languageIndex) {
+    // Qt's standard buttons and context menus follow the captions, from
+    // Debian's translations of Qt; without them they stay English.
+    const bool chinese = languageIndex == 0;
+    if (chinese && m_qtChinese.isEmpty()) {
+        static_cast<void>(m_qtChinese.load(QStringLiteral("qtbase_zh_CN"),
+                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    }
+    if (chinese && !m_qtChinese.isEmpty()) {
+        QCoreApplication::installTranslator(&m_qtChinese);
+    } else {
+        QCoreApplication::removeTranslator(&m_qtChinese);
+    }
+}
+
 void QtPanel::SetCaption(Control control, const std::string& text) {
     QWidget* widget = ControlWidget(control);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(FromUtf8(text));
+        FitLabel(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(FromUtf8(text));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
@@ -135,6 +167,8 @@ void QtPanel::SetTitle(const std::string& text) {
     // it; doubled, it shows as itself. The title shows what the settings say.
     setWindowTitle(FromUtf8(text).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
+
+void QtPanel::SetToolTip(Control control, const std::string& text) { ControlWidget(control)->setToolTip(FromUtf8(text)); }
 
 int QtPanel::SelectedIndex(Control list) const {
     if (m_typed[ControlIndex(list)]) return -1;
@@ -180,7 +214,7 @@ std::u16string QtPanel::Text(Control edit) const {
 }
 
 void QtPanel::AppendLogLine(const std::string& line) {
-    Memo1->appendPlainText(FromUtf8(line));
+    Memo1->appendLine(line);
 }
 
 void QtPanel::ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) {

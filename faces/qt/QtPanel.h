@@ -5,9 +5,12 @@
 #include "ui_Unit1.h"
 
 #include <QMetaObject>
+#include <QLabel>
+#include <QTranslator>
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <vector>
 
 // The Qt face of the panel: the window of Unit1.ui, a PanelView over its
@@ -27,8 +30,10 @@ public:
 
     QWidget* ControlWidget(Control control) const { return m_controls[ControlIndex(control)]; }
 
+    void SetLanguage(uint8_t languageIndex) override;
     void SetCaption(Control control, const std::string& text) override;
     void SetTitle(const std::string& text) override;
+    void SetToolTip(Control control, const std::string& text) override;
     int SelectedIndex(Control list) const override;
     void FillList(Control list, const std::vector<std::string>& items) override;
     void Select(Control list, int index) override;
@@ -47,6 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitLabel(QLabel* label);
     void WatchTypedLists();
     void ApplyFont();
     void PaintColourSquares();
@@ -54,6 +60,8 @@ private:
 
     std::array<QWidget*, kControlCount> m_controls{};
     std::array<bool, kControlCount> m_typed{};  // a list's text was typed, not chosen
+    std::map<QLabel*, int> m_designedWidth;
+    QTranslator m_qtChinese;  // Qt's own texts in Chinese, installed while the captions are
     std::vector<QMetaObject::Connection> m_connections;
     bool m_outerSizeFitted = false;
 };

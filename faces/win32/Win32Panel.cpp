@@ -343,6 +343,25 @@ void Win32Panel::FitLabel(Control control) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Win32Panel::SetToolTip(Control control, const std::string& text) {
+    if (!m_toolTip) {
+        m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
+                                    m_instance, nullptr);
+        SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);  // several lines, one a port
+    }
+    std::wstring wide = Widen(text);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = m_window;
+    tool.uId = reinterpret_cast<UINT_PTR>(ControlWindow(control));
+    tool.lpszText = wide.data();
+    const bool known = m_toolTipped[ControlIndex(control)];
+    SendMessageW(m_toolTip, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    m_toolTipped[ControlIndex(control)] = true;
+}
+
 void Win32Panel::SetTitle(const std::string& text) {
     SetWindowTextW(m_window, Widen(text).c_str());
 }

@@ -31,8 +31,11 @@ public:
     HWND Window() const { return m_window; }
     HWND ControlWindow(Control control) const { return m_controls[ControlIndex(control)]; }
 
+    // Windows' own dialogs speak the system's language.
+    void SetLanguage(uint8_t) override {}
     void SetCaption(Control control, const std::string& text) override;
     void SetTitle(const std::string& text) override;
+    void SetToolTip(Control control, const std::string& text) override;
     int SelectedIndex(Control list) const override;
     void FillList(Control list, const std::vector<std::string>& items) override;
     void Select(Control list, int index) override;
@@ -63,6 +66,8 @@ private:
     TForm1* m_form = nullptr;
     Picture m_logo;
     bool m_quitOnDestroy = true;
+    HWND m_toolTip = nullptr;
+    std::array<bool, kControlCount> m_toolTipped{};
 };
 
 // The running program, from its own module file name.

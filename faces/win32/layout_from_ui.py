@@ -16,6 +16,7 @@ KINDS = {
     "QCheckBox": "CheckBox",
     "QPlainTextEdit": "Memo",
     "QLineEdit": "Edit",
+    "LogView": "Memo",  # the Qt face's own multi-line log
     "QSlider": "TrackBar",
 }
 

@@ -52,11 +52,13 @@ const Caption kCaptions[] = {
 TEST_F(LanguageFormTest, EachPressSwitchesEveryCaptionAndStoresTheChoice) {
     writeSettings("[Normal]\r\nLanguage_Select=0\r\nTitle=大屏\r\nTitle_English=Big wall\r\n");
     startForm();
+    EXPECT_EQ(view.language, 0);  // set for the face's own texts
     EXPECT_EQ(view.title, "大屏");
     for (const Caption& c : kCaptions) EXPECT_EQ(view.Caption(c.control), c.chinese) << ControlName(c.control);
 
     pressLanguage();
     EXPECT_EQ(globals().LanguageIndex, 1);
+    EXPECT_EQ(view.language, 1);
     EXPECT_EQ(view.title, "Big wall");
     for (const Caption& c : kCaptions) EXPECT_EQ(view.Caption(c.control), c.english) << ControlName(c.control);
     EXPECT_EQ(settings(), "[Normal]\r\nLanguage_Select=1\r\nTitle=大屏\r\nTitle_English=Big wall\r\n");

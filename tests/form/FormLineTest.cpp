@@ -313,10 +313,14 @@ TEST_F(PortConnectFormTest, ListsALinkedPortAndConnectsToIt) {
     ASSERT_EQ(ports.items, std::vector<std::string>{"COM5"});
     EXPECT_EQ(ports.selected, 0);
 
+    const std::string device = "COM5 = " + std::filesystem::canonical(pty.slavePath()).string();
+    EXPECT_EQ(view.toolTips[ControlIndex(C::ComboBox_COM)], device);
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "");
     click(C::com_connect);
     EXPECT_TRUE(view.boxes.empty());
     ASSERT_TRUE(globals().SerialPort.IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Close");
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": held by this panel");
     EXPECT_EQ(globals().SerialPort.SendData("1V1.", 4), 4);
     EXPECT_EQ(pty.read(4), (B{0x31, 0x56, 0x31, 0x2E}));
 
@@ -343,8 +347,12 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
     EXPECT_EQ(view.boxes[0].icon, PanelView::BoxIcon::Information);
     EXPECT_EQ(view.boxes[1].text, "串口被占用或者不存在此串口,请检查串口!");
     EXPECT_EQ(view.boxes[1].title, "提示");
+    const std::string device = "COM5 = " + std::filesystem::canonical(pty.slavePath()).string();
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + "：无法打开，被其他程序占用");
     EXPECT_FALSE(globals().SerialPort.IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "连接");
+    click(C::language_select);
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": cannot be opened, another program holds it");
 }
 
 TEST_F(PortConnectFormTest, WithoutPortsOrSelectionAPressDoesNothing) {

@@ -43,7 +43,9 @@ public:
     std::string LogText(size_t line) const { return log.at(line).substr(20); }
 
     std::array<std::string, kControlCount> captions;
+    std::array<std::string, kControlCount> toolTips;
     std::string title;
+    int language = -1;  // as the form last set it
     std::array<List, kControlCount> lists;
     std::array<int, kControlCount> sliders{};
     std::array<bool, kControlCount> checked{};
@@ -54,7 +56,9 @@ public:
     std::optional<Picture> logo;
     std::vector<PauseRecord> pauses;
 
+    void SetLanguage(uint8_t languageIndex) override { language = languageIndex; }
     void SetCaption(Control control, const std::string& text) override;
+    void SetToolTip(Control control, const std::string& text) override { toolTips[ControlIndex(control)] = text; }
     void SetTitle(const std::string& text) override;
     int SelectedIndex(Control list) const override;
     void FillList(Control list, const std::vector<std::string>& items) override;
