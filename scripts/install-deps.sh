@@ -20,6 +20,11 @@ case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac
 
+# One at a time: run.sh and sim.sh may start together, and apt takes one
+# installer at a time.
+exec 9>"${TMPDIR:-/tmp}/lcdwall-install-deps.lock"
+flock 9
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -29,5 +34,6 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another program's apt run is waited for, not failed on.
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

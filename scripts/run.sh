@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the panel and starts it.
+# Installs what is missing, builds the panel (only what running it needs)
+# and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+bash scripts/build-panel.sh lcdwall
 exec ./build/lcdwall "$@"

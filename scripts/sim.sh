@@ -4,7 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target lcdwall lcdwall-sim
+bash scripts/build-panel.sh lcdwall lcdwall-sim
 if [ $# -eq 0 ]; then set -- --link 9; fi
 exec ./build/lcdwall-sim "$@"
