@@ -13,7 +13,7 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth openbox x11-utils
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev) ;;

@@ -24,6 +24,8 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -263,14 +265,35 @@ void QtPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_outerSizeFitted) return;
     m_outerSizeFitted = true;
-    // The frame's size is known only once the window system has framed the
-    // window; until then the client area stands for the outer size.
-    QTimer::singleShot(0, this, &QtPanel::FitOuterSize);
+    // The frame's size is known only once the window manager has framed the
+    // window, which may come after the first show: watch for it a while and
+    // fit whenever it is new.
+    auto* watch = new QTimer(this);
+    watch->setInterval(50);
+    connect(watch, &QTimer::timeout, this, [this, watch, rounds = 0]() mutable {
+        FitOuterSize();
+        if (++rounds >= 60) watch->deleteLater();  // three seconds
+    });
+    watch->start();
+    FitOuterSize();
 }
 
 void QtPanel::FitOuterSize() {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() <= 0 && frame.height() <= 0) return;
-    resize(kOuterSize - frame);
-    move(kOuterPosition);
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame == m_fittedFrame && m_fitted) return;
+    m_fitted = true;
+    m_fittedFrame = frame;
+    // The designed outer size and place, frame included; on a screen too
+    // small for it (a scaled desktop), moved and if need be shrunk to stay
+    // on the screen.
+    QRect outer(kOuterPosition, kOuterSize);
+    if (const QScreen* screen = this->screen()) {
+        const QRect free = screen->availableGeometry();
+        outer.setSize(outer.size().boundedTo(free.size()));
+        outer.moveLeft(std::clamp(outer.left(), free.left(), free.right() + 1 - outer.width()));
+        outer.moveTop(std::clamp(outer.top(), free.top(), free.bottom() + 1 - outer.height()));
+    }
+    const QSize client(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    resize(client);
+    move(outer.topLeft());
 }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The panel under a reparenting window manager (openbox) on an Xvfb of its
+# own: its outer frame, title bar included, is 495 x 556 at 453,128; on a
+# screen too small for that it stays on the screen.
+#   frame-under-wm.sh BUILD/lcdwall
+set -euo pipefail
+lcdwall=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$lcdwall" "$work/lcdwall"
+cp -r "$(dirname "$lcdwall")/UserLogo" "$work/UserLogo"
+
+# Prints "x y width height" of the panel's outer frame, as the window
+# manager framed it, on a screen of the given size.
+outer_frame() {
+  xvfb-run -a -s "-screen 0 $1x24" bash -c '
+    openbox >/dev/null 2>&1 &
+    sleep 1
+    QT_QPA_PLATFORM=xcb "$0/lcdwall" >/dev/null 2>&1 &
+    panel=$!
+    for _ in $(seq 1 100); do
+      id=$(xwininfo -root -tree 2>/dev/null | awk "/\"LCD Wall Control\"/ {print \$1; exit}")
+      [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
+      sleep 0.1
+    done
+    sleep 1.5   # the panel fits its frame once the manager has framed it
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed "s/.*= //; s/,//g")
+    read -r left right top bottom <<<"$extents"
+    info=$(xwininfo -id "$id")
+    x=$(awk "/Absolute upper-left X/ {print \$4}" <<<"$info")
+    y=$(awk "/Absolute upper-left Y/ {print \$4}" <<<"$info")
+    w=$(awk "/^ *Width/ {print \$2}" <<<"$info")
+    h=$(awk "/^ *Height/ {print \$2}" <<<"$info")
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+    kill $panel
+  ' "$work"
+}
+
+status=0
+expect() {  # screen, expected frame, what
+  local got
+  got=$(timeout 60 bash -c "$(declare -f outer_frame); work='$work'; outer_frame $1")
+  if [ "$got" = "$2" ]; then
+    echo "ok: $3: $got"
+  else
+    echo "FAILED: $3: outer frame $got, expected $2"
+    status=1
+  fi
+}
+expect 1280x800 "453 128 495 556" "designed place and size under openbox"
+expect 640x480 "145 0 495 480" "moved and shrunk to stay on a 640 x 480 screen"
+exit "$status"
