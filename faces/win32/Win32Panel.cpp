@@ -189,6 +189,18 @@ void Win32Panel::CreateControls() {
 }
 
 void Win32Panel::Show(int showCommand) {
+    // The designed place, frame included; on a screen too small for it,
+    // moved and if need be shrunk to stay on the screen's work area.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& free = monitor.rcWork;
+        const int width = std::min<int>(kOuterWidth, free.right - free.left);
+        const int height = std::min<int>(kOuterHeight, free.bottom - free.top);
+        const int x = std::clamp<int>(kOuterX, free.left, free.right - width);
+        const int y = std::clamp<int>(kOuterY, free.top, free.bottom - height);
+        SetWindowPos(m_window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ShowWindow(m_window, showCommand);
     UpdateWindow(m_window);
 }
