@@ -1,7 +1,8 @@
 #include "IniText.h"
 
+#include <algorithm>
 #include <cctype>
-#include <vector>
+#include <cstddef>
 
 namespace {
 
@@ -40,56 +41,77 @@ struct Line {
     size_t lineEnd = 0;  // where the line's text ends, before its line break
 };
 
-std::vector<Line> Parse(const std::string& text) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        Line line;
-        line.lineEnd = end;
-        line.whole = Trim(text, {pos, end});
-        pos = text.find_first_not_of("\r\n", end);
-        if (pos == std::string::npos) pos = text.size();
+// Reads the file's non-empty lines one at a time. Every search stays within
+// the line, so a pass over the file costs time in proportion to its size
+// (a file of lines without '=', or of '[' lines without ']', once scanned
+// the rest of the file from each line) and no memory beyond one line.
+class LineReader {
+public:
+    explicit LineReader(const std::string& text) : m_text(text) {}
 
-        const Range w = line.whole;
-        if (w.begin == w.end) continue;
-        if (text[w.begin] == ';') {
-            line.comment = true;  // kept: it places a new key after it
-            lines.push_back(line);
-            continue;
-        }
-        if (text[w.begin] == '[') {
-            const size_t close = text.rfind(']', w.end - 1);
-            if (close != std::string::npos && close > w.begin) {
-                line.section = true;
-                line.name = Trim(text, {w.begin + 1, close});
-                lines.push_back(line);
-                continue;
+    bool Next(Line& line) {
+        const std::string& text = m_text;
+        while (m_pos < text.size()) {
+            size_t end = text.find_first_of("\r\n", m_pos);
+            if (end == std::string::npos) end = text.size();
+            line = Line();
+            line.lineEnd = end;
+            line.whole = Trim(text, {m_pos, end});
+            m_pos = text.find_first_not_of("\r\n", end);
+            if (m_pos == std::string::npos) m_pos = text.size();
+
+            const Range w = line.whole;
+            if (w.begin == w.end) continue;
+            if (text[w.begin] == ';') {
+                line.comment = true;  // kept: it places a new key after it
+                return true;
             }
+            if (text[w.begin] == '[') {
+                // The name ends at the line's last ']'.
+                size_t close = w.end - 1;
+                while (close > w.begin && text[close] != ']') --close;
+                if (close > w.begin) {
+                    line.section = true;
+                    line.name = Trim(text, {w.begin + 1, close});
+                    return true;
+                }
+            }
+            const auto eq = std::find(text.begin() + static_cast<std::ptrdiff_t>(w.begin),
+                                      text.begin() + static_cast<std::ptrdiff_t>(w.end), '=');
+            if (eq != text.begin() + static_cast<std::ptrdiff_t>(w.end)) {
+                const size_t at = static_cast<size_t>(eq - text.begin());
+                line.name = Trim(text, {w.begin, at});
+                line.hasValue = true;
+                line.value = Trim(text, {at + 1, w.end});
+            } else {
+                line.name = w;
+            }
+            return true;
         }
-        const size_t eq = text.find('=', w.begin);
-        if (eq != std::string::npos && eq < w.end) {
-            line.name = Trim(text, {w.begin, eq});
-            line.hasValue = true;
-            line.value = Trim(text, {eq + 1, w.end});
-        } else {
-            line.name = w;
-        }
-        lines.push_back(line);
+        return false;
     }
-    return lines;
-}
 
-// The lines of the first section called `section`: [first, last).
-bool FindSection(const std::string& text, const std::vector<Line>& lines, const std::string& section,
-                 size_t& first, size_t& last) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].section || !SameName(text, lines[i].name, section)) continue;
-        first = i + 1;
-        last = first;
-        while (last < lines.size() && !lines[last].section) ++last;
-        return true;
+private:
+    const std::string& m_text;
+    size_t m_pos = 0;
+};
+
+// Walks the first section called `section`: `onLine` gets each of its lines
+// until it returns true (found). The result: whether the section exists, and
+// the end of its last line (its header's when it is empty).
+template <class OnLine>
+bool WalkSection(const std::string& text, const std::string& section, size_t& lastLineEnd, OnLine onLine) {
+    LineReader reader(text);
+    Line line;
+    while (reader.Next(line)) {
+        if (line.section && SameName(text, line.name, section)) {
+            lastLineEnd = line.lineEnd;
+            while (reader.Next(line) && !line.section) {
+                if (onLine(line)) return true;
+                lastLineEnd = line.lineEnd;
+            }
+            return true;
+        }
     }
     return false;
 }
@@ -103,48 +125,59 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::vector<std::optional<std::string>> IniLookupAll(const std::string& text, const std::string& section,
+                                                     const std::vector<std::string>& keys) {
+    std::vector<std::optional<std::string>> found(keys.size());
+    std::vector<bool> settled(keys.size(), false);  // its first line was seen
+    size_t left = keys.size();
+    size_t lastLineEnd = 0;
+    WalkSection(text, section, lastLineEnd, [&](const Line& line) {
+        if (line.comment) return false;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (settled[k] || !SameName(text, line.name, keys[k])) continue;
+            settled[k] = true;
+            --left;
+            // The first line of a key counts, also when it has no value.
+            if (!line.hasValue) continue;
+            std::string value = text.substr(line.value.begin, line.value.end - line.value.begin);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+                value = value.substr(1, value.size() - 2);
+            }
+            found[k] = std::move(value);
+        }
+        return left == 0;
+    });
+    return found;
+}
+
 std::optional<std::string> IniLookup(const std::string& text, const std::string& section,
                                      const std::string& key) {
-    const std::vector<Line> lines = Parse(text);
-    size_t first = 0;
-    size_t last = 0;
-    if (!FindSection(text, lines, section, first, last)) return std::nullopt;
-    for (size_t i = first; i < last; ++i) {
-        if (lines[i].comment || !SameName(text, lines[i].name, key)) continue;
-        if (!lines[i].hasValue) return std::nullopt;
-        std::string value = text.substr(lines[i].value.begin, lines[i].value.end - lines[i].value.begin);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        return value;
-    }
-    return std::nullopt;
+    return IniLookupAll(text, section, {key}).front();
 }
 
 std::string IniUpdate(const std::string& text, const std::string& section, const std::string& key,
                       const std::string& value) {
-    const std::vector<Line> lines = Parse(text);
-    size_t first = 0;
-    size_t last = 0;
-    if (!FindSection(text, lines, section, first, last)) {
+    std::optional<std::string> updated;
+    size_t lastLineEnd = 0;
+    const bool sectionFound = WalkSection(text, section, lastLineEnd, [&](const Line& line) {
+        if (line.comment || !SameName(text, line.name, key)) return false;
+        if (line.hasValue) {
+            updated = text.substr(0, line.value.begin) + value + text.substr(line.lineEnd);
+        } else {
+            updated = text.substr(0, line.whole.end) + "=" + value + text.substr(line.lineEnd);
+        }
+        return true;
+    });
+    if (updated) return *updated;
+    if (!sectionFound) {
         std::string out = text;
         if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
         return out + "[" + section + "]\r\n" + key + "=" + value + "\r\n";
     }
-    for (size_t i = first; i < last; ++i) {
-        const Line& line = lines[i];
-        if (line.comment || !SameName(text, line.name, key)) continue;
-        if (line.hasValue) {
-            return text.substr(0, line.value.begin) + value + text.substr(line.lineEnd);
-        }
-        return text.substr(0, line.whole.end) + "=" + value + text.substr(line.lineEnd);
-    }
     // After the section's last non-blank line (its header when it is empty).
-    const size_t at = lines[last - 1].lineEnd;
-    std::string out = text.substr(0, at) + "\r\n" + key + "=" + value;
-    if (at == text.size()) return out + "\r\n";
-    return out + text.substr(at);
+    std::string out = text.substr(0, lastLineEnd) + "\r\n" + key + "=" + value;
+    if (lastLineEnd == text.size()) return out + "\r\n";
+    return out + text.substr(lastLineEnd);
 }
 
 int32_t ParseWholeNumber(const std::string& text, int32_t fallback) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // INI text read and edited the way the Windows profile functions do, so a
 // file written on Windows reads the same here and the other way round.
@@ -16,6 +17,10 @@
 // it removed; nullopt when the section, the key or its '=' is missing.
 std::optional<std::string> IniLookup(const std::string& text, const std::string& section,
                                      const std::string& key);
+
+// IniLookup of several keys in one pass over the text.
+std::vector<std::optional<std::string>> IniLookupAll(const std::string& text, const std::string& section,
+                                                     const std::vector<std::string>& keys);
 
 // `text` with `key` in `section` set to `value`. Only the value of the first
 // matching line changes; a missing key goes after the last non-blank line of

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The settings file's two operations, as the Windows profile functions
 // offer them: Profile_posix.cpp is our own layer, Profile_win.cpp calls
@@ -25,6 +26,12 @@ std::string ProfileReadString(const std::string& path, const std::string& sectio
 // FIFO, device or folder and no file beyond kProfileSizeLimit.
 bool ProfileWriteString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
+
+// ProfileReadString of several keys of one section, reading the file once;
+// `valuesAreUtf8` gets what ProfileValuesAreUtf8 would say.
+std::vector<std::string> ProfileReadStrings(const std::string& path, const std::string& section,
+                                            const std::vector<std::string>& keys,
+                                            const std::vector<std::string>& fallbacks, bool& valuesAreUtf8);
 
 // True when a value read from the file at `path` is UTF-8 for certain, not
 // bytes whose encoding is to be guessed: with our layer, when the file

@@ -161,14 +161,23 @@ std::string WithoutLoneSurrogates(const std::string& text) {
     return out;
 }
 
+std::vector<std::optional<std::string>> LookupAllInProfile(const std::string& bytes, const std::string& section,
+                                                           const std::vector<std::string>& keys,
+                                                           ProfileEncoding* encoding) {
+    const ProfileText text = DecodeProfile(bytes);
+    if (encoding) *encoding = text.encoding;
+    std::vector<std::optional<std::string>> values = IniLookupAll(text.text, section, keys);
+    for (std::optional<std::string>& value : values) {
+        if (value && (text.encoding == ProfileEncoding::Utf16Le || text.encoding == ProfileEncoding::Utf16Be)) {
+            value = WithoutLoneSurrogates(*value);
+        }
+    }
+    return values;
+}
+
 std::optional<std::string> LookupInProfile(const std::string& bytes, const std::string& section,
                                            const std::string& key) {
-    const ProfileText text = DecodeProfile(bytes);
-    std::optional<std::string> value = IniLookup(text.text, section, key);
-    if (value && (text.encoding == ProfileEncoding::Utf16Le || text.encoding == ProfileEncoding::Utf16Be)) {
-        value = WithoutLoneSurrogates(*value);
-    }
-    return value;
+    return LookupAllInProfile(bytes, section, {key}, nullptr).front();
 }
 
 std::string UpdateProfile(const std::string& bytes, const std::string& section, const std::string& key,

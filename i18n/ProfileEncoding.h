@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The encodings a settings file comes in, told apart by its first bytes as
 // the Windows profile functions tell them apart: a UTF-8 byte-order mark
@@ -42,6 +43,12 @@ std::string WithoutLoneSurrogates(const std::string& text);
 // file's value is its bytes, as IniLookup gives them.
 std::optional<std::string> LookupInProfile(const std::string& bytes, const std::string& section,
                                            const std::string& key);
+
+// LookupInProfile of several keys in one pass; `encoding`, when given, gets
+// the file's encoding.
+std::vector<std::optional<std::string>> LookupAllInProfile(const std::string& bytes, const std::string& section,
+                                                           const std::vector<std::string>& keys,
+                                                           ProfileEncoding* encoding);
 
 // IniUpdate on a whole file as it is stored: the file's bytes with `key` in
 // `section` set to `value` (UTF-8), in the file's own encoding, mark first.

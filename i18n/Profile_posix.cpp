@@ -199,6 +199,23 @@ std::string ProfileReadString(const std::string& path, const std::string& sectio
     return *value;
 }
 
+std::vector<std::string> ProfileReadStrings(const std::string& path, const std::string& section,
+                                            const std::vector<std::string>& keys,
+                                            const std::vector<std::string>& fallbacks, bool& valuesAreUtf8) {
+    const std::optional<std::string> bytes = ReadWhole(path);
+    ProfileEncoding encoding = ProfileEncoding::Plain;
+    std::vector<std::optional<std::string>> found(keys.size());
+    if (bytes) found = LookupAllInProfile(*bytes, section, keys, &encoding);
+    valuesAreUtf8 = bytes && encoding != ProfileEncoding::Plain;
+    std::vector<std::string> values;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        std::string value = found[k] ? *found[k] : fallbacks[k];
+        if (value.size() > kProfileTextLimit) value.resize(kProfileTextLimit);
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
 bool ProfileValuesAreUtf8(const std::string& path) {
     const std::optional<std::string> bytes = ReadWhole(path);
     return bytes && DecodeProfile(*bytes).encoding != ProfileEncoding::Plain;

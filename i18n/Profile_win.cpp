@@ -16,6 +16,15 @@ bool ProfileWriteString(const std::string& path, const std::string& section, con
     return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()) != 0;
 }
 
+std::vector<std::string> ProfileReadStrings(const std::string& path, const std::string& section,
+                                            const std::vector<std::string>& keys,
+                                            const std::vector<std::string>& fallbacks, bool& valuesAreUtf8) {
+    std::vector<std::string> values;
+    for (size_t k = 0; k < keys.size(); ++k) values.push_back(ProfileReadString(path, section, keys[k], fallbacks[k]));
+    valuesAreUtf8 = ProfileValuesAreUtf8(path);
+    return values;
+}
+
 // A value from a file with a byte-order mark comes in the ANSI code page, as
 // from any other file: its encoding is guessed like theirs.
 bool ProfileValuesAreUtf8(const std::string&) { return false; }

@@ -31,20 +31,23 @@ std::string WithoutCutCharacter(const std::string& value) {
 // UTF-8 for certain and is shown as it is, without the guess at code page 936
 // that DisplayText makes for bytes of unknown origin ("Ω" alone would be
 // taken for GBK).
-std::string ReadTitle(const std::string& path, const char* key, const char* fallback, bool unicode) {
-    const std::string value = WithoutCutCharacter(ProfileReadString(path, kSection, key, fallback));
-    return unicode && IsValidUtf8(value) ? value : DisplayText(value);
+std::string Title(const std::string& value, bool unicode) {
+    const std::string whole = WithoutCutCharacter(value);
+    return unicode && IsValidUtf8(whole) ? whole : DisplayText(whole);
 }
 
 }  // namespace
 
 PanelSettings ReadPanelSettings(const std::string& path) {
+    // One read of the file for the three settings.
+    bool unicode = false;
+    const std::vector<std::string> values =
+        ProfileReadStrings(path, kSection, {kLanguageKey, kTitleKey, kEnglishTitleKey},
+                           {"", kDefaultTitleChinese, kDefaultTitleEnglish}, unicode);
     PanelSettings settings;
-    const int32_t language = ParseWholeNumber(ProfileReadString(path, kSection, kLanguageKey, ""), 1);
-    settings.languageIndex = static_cast<uint8_t>(language & 0xFF);
-    const bool unicode = ProfileValuesAreUtf8(path);
-    settings.titleChinese = ReadTitle(path, kTitleKey, kDefaultTitleChinese, unicode);
-    settings.titleEnglish = ReadTitle(path, kEnglishTitleKey, kDefaultTitleEnglish, unicode);
+    settings.languageIndex = static_cast<uint8_t>(ParseWholeNumber(values[0], 1) & 0xFF);
+    settings.titleChinese = Title(values[1], unicode);
+    settings.titleEnglish = Title(values[2], unicode);
     return settings;
 }
 

@@ -216,3 +216,24 @@ TEST(ProfileEncoding, AValueThatIsNoUtf8GoesToUtf16AsReplacementCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shapes that once made a read scan the rest of the file from every line.
+TEST(IniLookupAll, FindsEveryKeyInOnePassOverAnyShapeOfFile) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "[\na\n";
+    text += "[Normal]\r\nTitle=x\r\n;Language_Select=5\r\nLanguage_Select=1\r\nTitle=y\r\n[Other]\r\nTitle_English=z\r\n";
+    const auto values = IniLookupAll(text, "normal", {"Language_Select", "Title", "Title_English"});
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], "1");
+    EXPECT_EQ(values[1], "x");  // the first of a key counts
+    EXPECT_EQ(values[2], std::nullopt);
+    const std::string updated = IniUpdate(text, "Normal", "Title_English", "w");
+    const std::string tail = "Title=y\r\nTitle_English=w\r\n[Other]\r\nTitle_English=z\r\n";
+    ASSERT_GE(updated.size(), tail.size());
+    EXPECT_EQ(updated.substr(updated.size() - tail.size()), tail);
+    EXPECT_EQ(updated.size(), text.size() + 17);
+}
+
+}  // namespace
