@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -49,12 +50,21 @@ AppPaths QtAppPaths() {
 }
 
 QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
+    // The font comes before the widgets, so that each is made with it: a
+    // line edit lays its text out (and loads its font) as it is made, and
+    // would do both again for a font set afterwards.
+    ApplyFont();
     setupUi(this);
+    // One walk over the widgets rather than one search per control.
+    QHash<QString, QWidget*> byName;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (!byName.contains(widget->objectName())) byName.insert(widget->objectName(), widget);
+    }
     for (size_t i = 0; i < kControlCount; ++i) {
-        m_controls[i] = findChild<QWidget*>(QString::fromLatin1(kControlNames[i]));
+        m_controls[i] = byName.value(QString::fromLatin1(kControlNames[i]));
         Q_ASSERT_X(m_controls[i], "QtPanel", kControlNames[i]);
     }
-    ApplyFont();
+    ApplyStepFont();
     PaintColourSquares();
     ComboBox_COM->setCompleter(nullptr);  // what is typed there is never completed or read
     WatchTypedLists();
@@ -242,8 +252,10 @@ void QtPanel::ApplyFont() {
                       QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
     base.setPixelSize(11);
     setFont(base);
+}
 
-    QFont step = base;
+void QtPanel::ApplyStepFont() {
+    QFont step = font();
     step.setPixelSize(13);
     for (const LedRow& row : kLedRows) {
         ControlWidget(row.minus)->setFont(step);
@@ -252,12 +264,14 @@ void QtPanel::ApplyFont() {
 }
 
 void QtPanel::PaintColourSquares() {
+    // A plain square of the size it is shown at.
+    const QSize size(17, 17);
     for (const ColourButton& colour : kColourButtons) {
-        QPixmap square(125, 125);
+        QPixmap square(size);
         square.fill(QColor::fromRgb(kColourChoices[colour.choice]));
         auto* button = qobject_cast<QPushButton*>(ControlWidget(colour.button));
         button->setIcon(QIcon(square));
-        button->setIconSize(QSize(17, 17));
+        button->setIconSize(size);
     }
 }
 
