@@ -29,7 +29,7 @@ done
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCDWALL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" \
-  --target decoder_bench lcdwall bare_window startup_bench log_bench >/dev/null
+  --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench >/dev/null
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
 echo
@@ -68,5 +68,8 @@ DISPLAY="$display" ./build-bench/startup_bench --rounds "$rounds"
 echo
 echo "== activity log (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 ./build-bench/log_bench "$log_lines"
+echo
+echo "== settings file (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
+./build-bench/settings_bench 50
 echo
 echo "== done (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
