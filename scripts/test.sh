@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything and runs every test, without a
 # display of the machine's own: the Windows build (the release zip, the core's,
 # the form's and the window's tests under Wine, the window on an Xvfb of its
-# own), a short run of the decoder's fuzz target, then the Linux build (the
-# window on Qt's offscreen platform).
+# own), a short run of every fuzz target, then the Linux build (the window on
+# Qt's offscreen platform), and the Linux tests once more under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --windows
@@ -13,12 +13,20 @@ cmake --build build -j"$(nproc)"
 bash scripts/windows-release.sh >build/windows-release.log 2>&1 || { cat build/windows-release.log; exit 1; }
 tail -n 1 build/windows-release.log
 bash scripts/test-windows.sh
-# A short fuzzing run keeps the decoder's fuzz target building and sound;
-# ./scripts/fuzz.sh runs it for long.
-if ! bash scripts/fuzz.sh 20000 >build/fuzz-smoke.log 2>&1; then
+# A short fuzzing run, at most 6 s a target, keeps every fuzz target building
+# and sound; ./scripts/fuzz.sh runs them for long. One line per target.
+if ! bash scripts/fuzz.sh 20000 6 >build/fuzz-smoke.log 2>&1; then
   cat build/fuzz-smoke.log
   exit 1
 fi
-grep -E '^Done' build/fuzz-smoke.log
+grep -E '^fuzz: ' build/fuzz-smoke.log
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The same tests built with ASan and UBSan (build-asan): any report fails.
+if ! bash scripts/sanitize.sh >build/sanitize.log 2>&1; then
+  cat build/sanitize.log
+  exit 1
+fi
+tail -n 3 build/sanitize.log
+# A short run keeps the log benchmark working; ./scripts/bench.sh runs it in full.
+./build/log_bench 10000
