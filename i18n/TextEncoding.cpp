@@ -52,7 +52,7 @@ std::u32string Utf8CodePoints(const std::string& bytes) {
     return points;
 }
 
-enum class Script { Common, Latin, Greek, Cyrillic, Implausible };
+enum class Script { Common, Latin, Greek, Cyrillic, Hebrew, Arabic, Thai, Implausible };
 
 // The script a code point of a title belongs to, as far as the choice of
 // reading cares: the letters of the alphabets that titles are written in,
@@ -69,6 +69,9 @@ Script ScriptOf(char32_t c) {
         {0xA0, 0xBF, Script::Common},       {0xC0, 0xFF, Script::Latin},        // Latin-1 letters
         {0x100, 0x17F, Script::Latin},      {0x1CD, 0x1DC, Script::Latin},      // Latin Extended-A, pinyin
         {0x218, 0x21B, Script::Latin},      {0x386, 0x3CE, Script::Greek},      // Romanian; modern Greek
+        {0x1E00, 0x1EFF, Script::Latin},    {0x5D0, 0x5EA, Script::Hebrew},     // Vietnamese; Hebrew letters
+        {0x620, 0x64A, Script::Arabic},     {0x660, 0x669, Script::Arabic},     // Arabic letters, digits
+        {0xE01, 0xE5B, Script::Thai},
         {0x400, 0x45F, Script::Cyrillic},   {0x2000, 0x206F, Script::Common},   // punctuation
         {0x20A0, 0x20CF, Script::Common},   {0x2100, 0x21FF, Script::Common},   // currency, letterlike, arrows
         {0x2460, 0x27BF, Script::Common},   {0x3000, 0x30FF, Script::Common},   // symbols; CJK punctuation, kana
@@ -109,8 +112,8 @@ bool IsPlausibleText(const std::u32string& text) {
     // Accented Latin letters stand among plain ones.
     if (alphabet == Script::Latin) return anyAsciiLetter;
     if (alphabet == Script::Common) return true;
-    // Greek and Cyrillic: words of three letters or more, in lower case,
-    // upper case, or with a capital first.
+    // Greek, Cyrillic, Hebrew, Arabic, Thai: words of three letters or more;
+    // those with capitals in lower case, upper case, or with a capital first.
     for (size_t i = 0; i < text.size();) {
         if (ScriptOf(text[i]) != alphabet) {
             ++i;
@@ -148,5 +151,9 @@ std::string DisplayText(const std::string& bytes) {
     // that happens to form UTF-8 ("系统" is CF B5 CD B3, which UTF-8 reads as
     // two archaic Greek letters): such a reading is of no plausible script.
     if (IsPlausibleText(Utf8CodePoints(bytes)) || !IsCompleteCp936(bytes)) return bytes;
-    return Cp936ToUtf8(bytes);
+    // The GBK reading must itself be whole text: no byte pair without a
+    // character (the user-defined area), else the UTF-8 stands.
+    const std::string gbk = Cp936ToUtf8(bytes);
+    if (gbk.find("\xEF\xBF\xBD") != std::string::npos && bytes.find("\xEF\xBF\xBD") == std::string::npos) return bytes;
+    return gbk;
 }

@@ -97,6 +97,7 @@ TEST(TitleText, UnicodeTitlesWithAccentsAndOtherAlphabetsStayUtf8) {
         "Café à Paris",   "Zürich HB",  "Ñandú",        "Москва",       "Стена",     "Ελληνικά",
         "LCD Wall",       "大屏 LCD",   "Wall [*]",     "会议室 3F",    "",
         "Ärzte & Co.",    "İstanbul",   "ÉCRAN",        "Привет мир",
+        "Việt Nam",       "שלום עולם",  "مرحبا بالعالم", "สวัสดี",
     };
     for (const char* title : titles) {
         SCOPED_TRACE(title);

@@ -294,9 +294,6 @@ void QtPanel::showEvent(QShowEvent* event) {
 
 void QtPanel::FitOuterSize() {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame == m_fittedFrame && m_fitted) return;
-    m_fitted = true;
-    m_fittedFrame = frame;
     // The designed outer size and place, frame included; on a screen too
     // small for it (a scaled desktop), moved and if need be shrunk to stay
     // on the screen.
@@ -307,6 +304,9 @@ void QtPanel::FitOuterSize() {
         outer.moveLeft(std::clamp(outer.left(), free.left(), free.right() + 1 - outer.width()));
         outer.moveTop(std::clamp(outer.top(), free.top(), free.bottom() + 1 - outer.height()));
     }
+    // Again whenever it differs: the manager may place the window after the
+    // frame is known.
+    if (frameGeometry() == outer) return;
     const QSize client(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
     resize(client);
     move(outer.topLeft());

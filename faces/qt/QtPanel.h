@@ -65,8 +65,6 @@ private:
     QTranslator m_qtChinese;  // Qt's own texts in Chinese, installed while the captions are
     std::vector<QMetaObject::Connection> m_connections;
     bool m_outerSizeFitted = false;
-    bool m_fitted = false;
-    QMargins m_fittedFrame;
 };
 
 // The running program, its folder, and the port list's roots beside it.

@@ -11,7 +11,8 @@ cp "$lcdwall" "$work/lcdwall"
 cp -r "$(dirname "$lcdwall")/UserLogo" "$work/UserLogo"
 
 # Prints "x y width height" of the panel's outer frame, as the window
-# manager framed it, on a screen of the given size.
+# manager framed it, on a screen of the given size, once it is the expected
+# one or after five seconds.
 outer_frame() {
   xvfb-run -a -s "-screen 0 $1x24" bash -c '
     openbox >/dev/null 2>&1 &
@@ -23,23 +24,29 @@ outer_frame() {
       [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
       sleep 0.1
     done
-    sleep 1.5   # the panel fits its frame once the manager has framed it
-    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed "s/.*= //; s/,//g")
-    read -r left right top bottom <<<"$extents"
-    info=$(xwininfo -id "$id")
-    x=$(awk "/Absolute upper-left X/ {print \$4}" <<<"$info")
-    y=$(awk "/Absolute upper-left Y/ {print \$4}" <<<"$info")
-    w=$(awk "/^ *Width/ {print \$2}" <<<"$info")
-    h=$(awk "/^ *Height/ {print \$2}" <<<"$info")
-    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+    # The panel fits its frame once the manager has framed it: wait until
+    # the outer frame is what is expected, or report it as it stands then.
+    for _ in $(seq 1 50); do
+      extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed "s/.*= //; s/,//g")
+      read -r left right top bottom <<<"$extents"
+      info=$(xwininfo -id "$id")
+      x=$(awk "/Absolute upper-left X/ {print \$4}" <<<"$info")
+      y=$(awk "/Absolute upper-left Y/ {print \$4}" <<<"$info")
+      w=$(awk "/^ *Width/ {print \$2}" <<<"$info")
+      h=$(awk "/^ *Height/ {print \$2}" <<<"$info")
+      frame="$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+      [ "$frame" = "$1" ] && break
+      sleep 0.1
+    done
+    echo "$frame"
     kill $panel
-  ' "$work"
+  ' "$work" "$2"
 }
 
 status=0
 expect() {  # screen, expected frame, what
   local got
-  got=$(timeout 60 bash -c "$(declare -f outer_frame); work='$work'; outer_frame $1")
+  got=$(timeout 60 bash -c "$(declare -f outer_frame); work='$work'; outer_frame $1 '$2'")
   if [ "$got" = "$2" ]; then
     echo "ok: $3: $got"
   else
