@@ -16,4 +16,5 @@ void ResetGlobals() {
     g.DiscoveredPortCount = 0;
     g.LedGeometry = kLedInitialValues;
     g.LastPortNumber = 0;
+    g.PortDevices.clear();
 }

@@ -12,6 +12,8 @@
 #include "serial/Serialport.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 struct PanelGlobals {
     PortListRoots PortRoots = MachinePortListRoots();  // where COM numbers lead on Linux
@@ -24,6 +26,7 @@ struct PanelGlobals {
     uint8_t DiscoveredPortCount = 0;
     LedGeometryValues LedGeometry = kLedInitialValues;
     int LastPortNumber = 0;  // the COM number the connect button last tried, 0: none
+    std::map<int, std::string> PortDevices;  // the device behind each COM number, at the last scan
 };
 
 // The one instance, built on first use.

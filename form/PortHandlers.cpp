@@ -13,6 +13,7 @@ constexpr int kBaudRate = 9600;
 void TForm1::Button_reflashClick() {
     PanelGlobals& g = Globals();
     g.DiscoveredPortCount = DiscoverPorts(ReadSerialCommValues(g.PortRoots), g.DiscoveredPorts);
+    g.PortDevices = PortDeviceNames(g.PortRoots);
     std::vector<std::string> names;
     for (int n = 0; n < g.DiscoveredPortCount; ++n) names.push_back(g.PortNameTable[g.DiscoveredPorts[n]]);
     m_view.FillList(Control::ComboBox_COM, names);
@@ -51,8 +52,8 @@ void TForm1::UpdatePortToolTips() {
     const PanelGlobals& g = Globals();
     const bool chinese = g.LanguageIndex == 0;
     auto describe = [&g](int portNumber) {
-        const std::string device = PortDeviceName(g.PortRoots, portNumber);
-        return g.PortNameTable[portNumber - 1] + (device.empty() ? "" : " = " + device);
+        const auto device = g.PortDevices.find(portNumber);
+        return g.PortNameTable[portNumber - 1] + (device == g.PortDevices.end() ? "" : " = " + device->second);
     };
     std::string list;
     for (int n = 0; n < g.DiscoveredPortCount; ++n) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots
 // The device to open for COM portNumber; empty when there is none.
 std::string SerialDevicePath(const PortListRoots& roots, int portNumber);
 
-// What the operator knows the device behind COM portNumber by: its path on
-// Linux ("/dev/ttyUSB0", a ports/ link's target), the name the registry
-// lists it under on Windows ("\Device\Serial0"); empty when there is none.
-std::string PortDeviceName(const PortListRoots& roots, int portNumber);
+// What the operator knows the device behind each COM number by, from one
+// look at the machine: its path on Linux ("/dev/ttyUSB0", a ports/ link's
+// target), the name the registry lists it under on Windows
+// ("\Device\Serial0").
+std::map<int, std::string> PortDeviceNames(const PortListRoots& roots);

@@ -177,7 +177,8 @@ std::string SerialDevicePath(const PortListRoots& roots, int portNumber) {
     return it == ports.end() ? std::string() : it->second;
 }
 
-std::string PortDeviceName(const PortListRoots& roots, int portNumber) {
-    const std::string path = SerialDevicePath(roots, portNumber);
-    return path.empty() ? path : RealPath(path);
+std::map<int, std::string> PortDeviceNames(const PortListRoots& roots) {
+    std::map<int, std::string> names = BuildPortMap(roots);
+    for (auto& entry : names) entry.second = RealPath(entry.second);
+    return names;
 }

@@ -2,11 +2,14 @@
 
 #include "PortList.h"
 
+#include "PortDiscovery.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // Windows names its ports itself: the Linux roots play no part.
 const PortListRoots& MachinePortListRoots() {
@@ -14,12 +17,18 @@ const PortListRoots& MachinePortListRoots() {
     return roots;
 }
 
-std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots&) {
+namespace {
+
+// The values of the port key, name ("\Device\Serial0") and data ("COM1"),
+// in the registry's order; nullopt when the key cannot be opened. A value
+// that cannot be read (its name or data too long) names no port we could
+// open: it is left out.
+std::optional<std::vector<std::pair<std::string, std::string>>> ReadSerialCommKey() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    std::vector<std::string> values;
+    std::vector<std::pair<std::string, std::string>> values;
     for (DWORD i = 0;; ++i) {
         char name[256];
         DWORD nameSize = sizeof name;
@@ -27,13 +36,21 @@ std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots
         DWORD dataSize = sizeof data;
         const LONG result = RegEnumValueA(key, i, name, &nameSize, nullptr, nullptr, data, &dataSize);
         if (result == ERROR_NO_MORE_ITEMS) break;
-        // A value that cannot be read (its name or data too long) names no
-        // port we could open: it is left out.
         if (result != ERROR_SUCCESS) continue;
         const char* text = reinterpret_cast<const char*>(data);
-        values.emplace_back(text, strnlen(text, dataSize));
+        values.emplace_back(std::string(name, nameSize), std::string(text, strnlen(text, dataSize)));
     }
     RegCloseKey(key);
+    return values;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots&) {
+    const auto entries = ReadSerialCommKey();
+    if (!entries) return std::nullopt;
+    std::vector<std::string> values;
+    for (const auto& entry : *entries) values.push_back(entry.second);
     return values;
 }
 
@@ -43,24 +60,13 @@ std::string SerialDevicePath(const PortListRoots&, int portNumber) {
     return path;
 }
 
-std::string PortDeviceName(const PortListRoots&, int portNumber) {
-    const std::string wanted = "COM" + std::to_string(portNumber);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return "";
+std::map<int, std::string> PortDeviceNames(const PortListRoots&) {
+    std::map<int, std::string> names;
+    const auto entries = ReadSerialCommKey();
+    if (!entries) return names;
+    for (const auto& entry : *entries) {
+        const int index = MatchPortName(entry.second);
+        if (index >= 0) names.emplace(index + 1, entry.first);  // a port's first value counts
     }
-    std::string found;
-    for (DWORD i = 0; found.empty(); ++i) {
-        char name[256];
-        DWORD nameSize = sizeof name;
-        BYTE data[256];
-        DWORD dataSize = sizeof data;
-        const LONG result = RegEnumValueA(key, i, name, &nameSize, nullptr, nullptr, data, &dataSize);
-        if (result == ERROR_NO_MORE_ITEMS) break;
-        if (result != ERROR_SUCCESS) continue;
-        const char* text = reinterpret_cast<const char*>(data);
-        if (_stricmp(std::string(text, strnlen(text, dataSize)).c_str(), wanted.c_str()) == 0) found = name;
-    }
-    RegCloseKey(key);
-    return found;
+    return names;
 }
