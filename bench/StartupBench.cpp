@@ -1,6 +1,9 @@
 // How long the panel takes from exec to its window on the screen, and how
 // much memory it then holds, against a bare Qt window of the same size
-// (bare_window) as the floor that Qt itself sets.
+// (bare_window) as the floor that Qt itself sets. A second reference is the
+// same window with one line edit in it (bare_window --text-field): the
+// floor of any window with text, which loads the font configuration, a font
+// and the text shaping before it is mapped, as the panel must too.
 //
 // Each program is started on the X display of $DISPLAY, which should be an
 // Xvfb without a window manager (scripts/bench.sh starts one): the time is
@@ -8,9 +11,9 @@
 // window whose _NET_WM_PID (set by Qt's xcb platform before it maps a
 // window) is the program's process id; the resident set size is read from
 // /proc/<pid>/status one second after that, when start-up has settled. The
-// program is then ended. The floor, the panel in English and the panel in
-// Chinese take turns, round after round, so that a change in the machine's
-// load falls on all three alike; a first round warms the disk and font
+// program is then ended. The two references, the panel in English and the
+// panel in Chinese take turns, round after round, so that a change in the
+// machine's load falls on all four alike; a first round warms the disk and font
 // caches and is not counted.
 //
 //   startup_bench [--rounds N] [--panel PATH] [--floor PATH]
@@ -190,6 +193,7 @@ private:
 struct Subject {
     std::string label;
     std::string program;
+    std::string argument;  // one, or none when empty
     int languageIndex;
     std::vector<double> mappedMs;
     std::vector<double> rssMiB;
@@ -233,7 +237,8 @@ bool RunOnce(XDisplay& display, Subject& subject, const std::vector<std::string>
     std::vector<char*> envp;
     for (const std::string& v : environment) envp.push_back(const_cast<char*>(v.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(subject.program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(subject.program.c_str()),
+                    subject.argument.empty() ? nullptr : const_cast<char*>(subject.argument.c_str()), nullptr};
 
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -287,17 +292,21 @@ double Median(std::vector<double> values) {
 void PrintTable(const std::vector<Subject>& subjects, int rounds) {
     const double floorMs = Median(subjects[0].mappedMs);
     const double floorMiB = Median(subjects[0].rssMiB);
+    const double textMs = Median(subjects[1].mappedMs);
+    const double textMiB = Median(subjects[1].rssMiB);
     std::printf("Start-up, exec to window mapped, and RSS 1 s after mapping: median of %d rounds\n", rounds);
-    std::printf("(min - max in brackets; x floor = median / median of the bare window)\n\n");
-    std::printf("%-16s %10s %19s %8s   %9s %17s %8s\n", "", "mapped ms", "[min - max]", "x floor", "RSS MiB",
-                "[min - max]", "x floor");
+    std::printf("(min - max in brackets; x floor = median / median of the bare window;\n"
+                " x text = median / median of the bare window with one line edit)\n\n");
+    std::printf("%-16s %9s %17s %7s %7s   %7s %15s %7s %7s\n", "", "mapped ms", "[min - max]", "x floor", "x text",
+                "RSS MiB", "[min - max]", "x floor", "x text");
     for (const Subject& s : subjects) {
         const auto [msMin, msMax] = std::minmax_element(s.mappedMs.begin(), s.mappedMs.end());
         const auto [rssMin, rssMax] = std::minmax_element(s.rssMiB.begin(), s.rssMiB.end());
         const double ms = Median(s.mappedMs);
         const double mib = Median(s.rssMiB);
-        std::printf("%-16s %10.1f   [%6.1f - %6.1f] %8.2f   %9.1f   [%5.1f - %5.1f] %8.2f\n", s.label.c_str(), ms,
-                    *msMin, *msMax, ms / floorMs, mib, *rssMin, *rssMax, mib / floorMiB);
+        std::printf("%-16s %9.1f [%6.1f - %6.1f] %7.2f %7.2f   %7.1f [%5.1f - %5.1f] %7.2f %7.2f\n", s.label.c_str(),
+                    ms, *msMin, *msMax, ms / floorMs, ms / textMs, mib, *rssMin, *rssMax, mib / floorMiB,
+                    mib / textMiB);
     }
 }
 
@@ -342,9 +351,10 @@ int main(int argc, char* argv[]) {
         XDisplay display;
         SettingsFile settings(panel.parent_path() / "ZKP_Cfg.ini");
         std::vector<Subject> subjects = {
-            {"bare QWidget", floor.string(), -1, {}, {}},
-            {"panel, English", panel.string(), 1, {}, {}},
-            {"panel, Chinese", panel.string(), 0, {}, {}},
+            {"bare QWidget", floor.string(), "", -1, {}, {}},
+            {"bare + line edit", floor.string(), "--text-field", -1, {}, {}},
+            {"panel, English", panel.string(), "", 1, {}, {}},
+            {"panel, Chinese", panel.string(), "", 0, {}, {}},
         };
         const std::vector<std::string> environment = ChildEnvironment();
         for (int round = 0; round <= rounds; ++round) {

@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libfontconfig-dev
   libjpeg62-turbo-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-wqy-microhei

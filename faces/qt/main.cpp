@@ -1,3 +1,4 @@
+#include "FontWarmUp.h"
 #include "QtPanel.h"
 
 #include "form/EntryRoutine.h"
@@ -5,7 +6,9 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.Join();
     QtPanel panel;
     return EntryRoutine(panel, QtAppPaths(), [&panel](TForm1& form) {
         panel.Connect(form);
