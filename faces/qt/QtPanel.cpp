@@ -305,8 +305,11 @@ void QtPanel::FitOuterSize() {
         outer.moveTop(std::clamp(outer.top(), free.top(), free.bottom() + 1 - outer.height()));
     }
     // Again whenever it differs: the manager may place the window after the
-    // frame is known.
-    if (frameGeometry() == outer) return;
+    // frame is known. The window's own frame geometry is read, not the
+    // widget's: the widget learns of a new frame only when it is moved or
+    // resized, and a manager that frames the window where it stands does
+    // neither.
+    if (windowHandle() && windowHandle()->frameGeometry() == outer) return;
     const QSize client(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
     resize(client);
     move(outer.topLeft());

@@ -16,7 +16,12 @@ cp -r "$(dirname "$lcdwall")/UserLogo" "$work/UserLogo"
 outer_frame() {
   xvfb-run -a -s "-screen 0 $1x24" bash -c '
     openbox >/dev/null 2>&1 &
-    sleep 1
+    # The panel starts once the manager runs (it names itself on the root
+    # window): on a busy machine openbox may take longer than a second.
+    for _ in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.1
+    done
     QT_QPA_PLATFORM=xcb "$0/lcdwall" >/dev/null 2>&1 &
     panel=$!
     for _ in $(seq 1 100); do
