@@ -8,23 +8,78 @@
 #     time until the last line is on the screen (Qt's offscreen platform).
 #
 #   ./scripts/bench.sh [--rounds N] [--log-lines N] [decoder_bench options]
+#   ./scripts/bench.sh --windows-log N [--windows-timeout S]
 #
 # --rounds: start-up rounds (default 15); --log-lines: lines the log
 # benchmark appends (default 1000000). Other options go to decoder_bench
 # (for example --benchmark_filter=InReads).
+#
+# --windows-log N runs only the activity log benchmark of the native Windows
+# window, with N lines: log_bench.exe, cross-built in Release into
+# build-win-bench/, run under Wine in a prefix of its own
+# (build-win-bench/wineprefix, so that the Windows tests' `wineserver -k`
+# cannot end it) on an Xvfb of its own, stopped after S seconds (default
+# 3600). Its progress lines show as it runs; its whole output is also in
+# build-win-bench/log_bench.log. Wine's EDIT control takes milliseconds per
+# append here, so 10000 lines take minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=15
 log_lines=1000000
+windows_log=""
+windows_timeout=3600
 decoder_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
     --log-lines) log_lines="$2"; shift 2 ;;
+    --windows-log) windows_log="$2"; shift 2 ;;
+    --windows-timeout) windows_timeout="$2"; shift 2 ;;
     *) decoder_args+=("$1"); shift ;;
   esac
 done
+
+windows_log_bench() {  # lines, seconds
+  bash scripts/install-deps.sh --windows
+  bash scripts/build-libjpeg-win.sh build-win/libjpeg
+  cmake --no-warn-unused-cli -S . -B build-win-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DLCDWALL_CORE_ONLY=ON -DLCDWALL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+        -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
+  cmake --build build-win-bench -j"$(nproc)" --target log_bench >/dev/null
+
+  export WINEPREFIX="$PWD/build-win-bench/wineprefix"
+  export WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer
+  unset DISPLAY WAYLAND_DISPLAY
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >build-win-bench/wineboot.log 2>&1
+  fi
+  wineserver -w
+
+  echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
+  echo
+  echo "== activity log of the Windows window, under $(wine --version 2>/dev/null) =="
+  # Wine's output goes to a file, followed until the run ends: a Wine process
+  # left writing to a pipe of ours would keep this script waiting.
+  local log=build-win-bench/log_bench.log status=0
+  : >"$log"
+  timeout -k 10 "$2" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    wine build-win-bench/log_bench.exe "$1" </dev/null >"$log" 2>&1 &
+  local run=$!
+  tail -n +1 -f --pid="$run" "$log" | grep --line-buffered -v '^X connection to .* broken' || true
+  wait "$run" || status=$?
+  wineserver -k 2>/dev/null || true
+  [ "$status" -eq 124 ] && echo "log_bench.exe: stopped after $2 s"
+  echo
+  echo "== done (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
+  return "$status"
+}
+
+if [ -n "$windows_log" ]; then
+  windows_log_bench "$windows_log" "$windows_timeout"
+  exit $?
+fi
 
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCDWALL_BUILD_TESTS=OFF >/dev/null

@@ -11,7 +11,7 @@ bash scripts/build-libjpeg-win.sh build-win/libjpeg
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
-cmake --build build-win -j"$(nproc)" --target core_tests window_tests lcdwall
+cmake --build build-win -j"$(nproc)" --target core_tests window_tests lcdwall log_bench
 
 export WINEPREFIX="$PWD/build-win/wineprefix"
 export WINEARCH=win64 WINEDEBUG=-all
