@@ -16,9 +16,11 @@
 #include <commctrl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -195,6 +197,31 @@ protected:
         }
         return lines;
     }
+    // The tip the window's tooltip control holds for a control, empty when
+    // it holds none.
+    std::wstring toolTip(C control) const {
+        HWND tips = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM found) -> BOOL {
+                wchar_t name[64] = {};
+                GetClassNameW(w, name, 64);
+                if (std::wcscmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+                *reinterpret_cast<HWND*>(found) = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&tips));
+        if (!tips) return {};
+        std::wstring buffer(4096, L'\0');
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = panel->Window();
+        tool.uId = reinterpret_cast<UINT_PTR>(window(control));
+        tool.lpszText = buffer.data();
+        SendMessageW(tips, TTM_GETTEXTW, buffer.size(), reinterpret_cast<LPARAM>(&tool));
+        buffer.resize(std::wcslen(buffer.c_str()));
+        return buffer;
+    }
     void connect() {
         selectText(C::ComboBox_COM, loopback);
         click(C::com_connect);
@@ -356,6 +383,29 @@ TEST_F(WindowWinTest, APortThatCannotBeOpenedBringsUpTheMessageBox) {
     EXPECT_EQ(boxes[0].text, L"COM open error,please check it!");
     EXPECT_FALSE(Globals().SerialPort.IsOpened());
     EXPECT_EQ(text(window(C::com_connect)), L"Open");
+}
+
+TEST_F(WindowWinTest, TheToolTipsNameEachPortsDeviceAndWhyItCannotBeOpened) {
+    addPort("\\Device\\LcdWallMissing", "COM199");  // no such device
+    startWindow();
+    // One line a port: its name and the device the registry gives for it.
+    std::wstringstream tips(toolTip(C::ComboBox_COM));
+    std::vector<std::wstring> lines;
+    for (std::wstring line; std::getline(tips, line);) lines.push_back(line);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), loopback + L" = \\Device\\LcdWallLoopback"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"COM199 = \\Device\\LcdWallMissing"), lines.end());
+
+    connect();
+    EXPECT_EQ(toolTip(C::com_connect), loopback + L" = \\Device\\LcdWallLoopback: held by this panel");
+    click(C::com_connect);  // closes it
+    EXPECT_EQ(toolTip(C::com_connect), loopback + L" = \\Device\\LcdWallLoopback: closed");
+
+    selectText(C::ComboBox_COM, L"COM199");
+    MessageBoxWatcher watcher;
+    click(C::com_connect);
+    EXPECT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(toolTip(C::com_connect).rfind(L"COM199 = \\Device\\LcdWallMissing: cannot be opened, ", 0), 0u)
+        << Narrow(toolTip(C::com_connect));
 }
 
 TEST_F(WindowWinTest, AMissingLogoShowsTheErrorBoxAndNoWindow) {
