@@ -42,7 +42,7 @@ done
 
 windows_log_bench() {  # lines, seconds
   bash scripts/install-deps.sh --windows
-  bash scripts/build-libjpeg-win.sh build-win/libjpeg
+  bash scripts/build-libjpeg.sh --windows build-win/libjpeg
   cmake --no-warn-unused-cli -S . -B build-win-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DLCDWALL_CORE_ONLY=ON -DLCDWALL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
         -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null

@@ -14,8 +14,13 @@ cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
 seconds="${2:-0}"
 bash scripts/install-deps.sh --fuzz
+# The logo's decoder, libjpeg, built from Debian's source with the same
+# sanitizers and coverage as the targets: the fuzzer then steers by what
+# happens inside it.
+bash scripts/build-libjpeg.sh --fuzz build-fuzz/libjpeg
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLCDWALL_CORE_ONLY=ON -DLCDWALL_BUILD_TESTS=OFF -DLCDWALL_FUZZ=ON >/dev/null
+      -DLCDWALL_CORE_ONLY=ON -DLCDWALL_BUILD_TESTS=OFF -DLCDWALL_FUZZ=ON \
+      -DLCDWALL_JPEG_PREFIX="$PWD/build-fuzz/libjpeg" >/dev/null
 
 # Each target with its own options: the longest input worth trying, and for
 # the logo, whose few bytes may claim a picture of any size, the limits that

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and running the panel and its
 # tests need; with --windows also the mingw-w64 cross compiler and Wine, for
 # the Windows build of the core and its tests, and dpkg-dev, with which
-# build-libjpeg-win.sh unpacks Debian's libjpeg-turbo source; with --fuzz
+# build-libjpeg.sh unpacks Debian's libjpeg-turbo source; with --fuzz
 # clang and its sanitizer and libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --windows
-bash scripts/build-libjpeg-win.sh build-win/libjpeg
+bash scripts/build-libjpeg.sh --windows build-win/libjpeg
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null

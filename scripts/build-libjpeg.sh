@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds libjpeg-turbo as a static library for 64-bit Windows (mingw-w64,
-# posix threads) from Debian's own source package and installs it into
-# PREFIX (lib/libjpeg.a and the four headers), so that the Windows
-# cross-build can link libjpeg. Debian ships no mingw build of it.
+# Builds libjpeg-turbo as a static library from Debian's own source package
+# and installs it into PREFIX (lib/libjpeg.a and the four headers), for one
+# of two builds:
 #
-#   bash scripts/build-libjpeg-win.sh PREFIX      (e.g. build-win/libjpeg)
+#   bash scripts/build-libjpeg.sh --windows PREFIX   (e.g. build-win/libjpeg)
+#   bash scripts/build-libjpeg.sh --fuzz PREFIX      (e.g. build-fuzz/libjpeg)
+#
+# --windows: for 64-bit Windows (mingw-w64, posix threads), so that the
+# Windows cross-build can link libjpeg; Debian ships no mingw build of it.
+# --fuzz: with clang, ASan, UBSan and libFuzzer's coverage, so that the logo
+# fuzz target sees into the decoder it drives (Debian's own libjpeg is not
+# instrumented, and the fuzzer would be blind to which inputs reach new code
+# there) and any fault in it is caught where it happens.
 #
 # PREFIX may be relative to the repository root. Built once per PREFIX: when
 # the library and its header are already there, nothing is done. The source
@@ -13,14 +20,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ne 1 ] || [ -z "$1" ]; then
-  echo "usage: $0 PREFIX" >&2
+if [ $# -ne 2 ] || { [ "$1" != --windows ] && [ "$1" != --fuzz ]; } || [ -z "$2" ]; then
+  echo "usage: $0 --windows|--fuzz PREFIX" >&2
   exit 2
 fi
-prefix=$(realpath -m "$1")
+flavour=${1#--}
+prefix=$(realpath -m "$2")
 [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ] && exit 0
 
-toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 work="$prefix-src"
 log="$work/build.log"
 
@@ -30,7 +37,7 @@ rm -rf "$work"
 mkdir -p "$work"
 fail() {
   cat "$log" >&2
-  echo "Building libjpeg-turbo for Windows failed; the log is $log" >&2
+  echo "Building libjpeg-turbo ($flavour) failed; the log is $log" >&2
   exit 1
 }
 
@@ -80,7 +87,7 @@ add_debian_deb_src() {
     fail
   fi
   local head="# Source packages from the same Debian archives as the deb entries
-# (added by the LCD Wall Control's scripts/build-libjpeg-win.sh)."
+# (added by the LCD Wall Control's scripts/build-libjpeg.sh)."
   if [ -n "$stanzas" ]; then
     printf '%s\n%s' "$head" "$stanzas" | $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
   fi
@@ -98,8 +105,10 @@ fi
 apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:' || update=true
 
 # dpkg-dev unpacks the source package for apt-get source (dpkg-source).
+compilers=(gcc-mingw-w64-x86-64-posix)
+[ "$flavour" = fuzz ] && compilers=(clang libclang-rt-dev)
 missing=()
-for p in dpkg-dev cmake gcc-mingw-w64-x86-64-posix; do
+for p in dpkg-dev cmake "${compilers[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -gt 0 ] && update=true
@@ -122,27 +131,38 @@ upstream=${upstream%-*}
 # Static only, and without the TurboJPEG API: the panel uses the libjpeg API.
 # jpeg62 API and ABI (WITH_JPEG8 stays off), arithmetic coding and the memory
 # source/destination as Debian's libjpeg62-turbo on Linux (upstream's
-# defaults), so both builds also number their "JPEG error #N" messages alike.
-# No SIMD: the plain C code builds without nasm.
-# This version has no switch for its tools and tests: they are built, and the
-# tools installed (PREFIX/bin, PREFIX/share) alongside, which does no harm.
-# PREFIX/lib and PREFIX/include are upstream's defaults for any prefix but
-# its own; CMAKE_INSTALL_LIBDIR=lib and the like are left out on purpose, as
-# CMake would take them as relative to the current folder.
+# defaults), so every build numbers its "JPEG error #N" messages alike.
+# No SIMD: the plain C code builds without nasm, and for fuzzing it is the
+# code that the coverage and the sanitizers can see.
+# Only the library is built (its tools and tests are not needed), and it
+# and its four public headers are copied into PREFIX/lib and PREFIX/include
+# (jconfig.h is generated in the build folder). The install prefix is set
+# all the same: for Windows, upstream's default (c:/...) fails to configure.
 options=(
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-  -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX="$prefix"
   -DENABLE_SHARED=OFF
   -DENABLE_STATIC=ON
   -DWITH_TURBOJPEG=OFF
   -DWITH_SIMD=OFF
 )
+case "$flavour" in
+  windows)
+    options+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release)
+    ;;
+  fuzz)
+    # The flags of the fuzz build (LCDWALL_FUZZ in CMakeLists.txt).
+    sanitize="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
+    options+=(-DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
+              -DCMAKE_C_FLAGS="$sanitize")
+    ;;
+esac
 {
   cmake -S "$src" -B "$work/build" "${options[@]}" &&
-  cmake --build "$work/build" -j2 &&
-  cmake --install "$work/build"
+  cmake --build "$work/build" -j2 --target jpeg-static &&
+  mkdir -p "$prefix/lib" "$prefix/include" &&
+  cp "$work/build/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$prefix/include/" &&
+  cp "$work/build/libjpeg.a" "$prefix/lib/libjpeg.a"
 } >>"$log" 2>&1 || fail
 [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ] || fail
 
-echo "libjpeg-turbo $upstream (Debian $version) for Windows: $1"
+echo "libjpeg-turbo $upstream (Debian $version), $flavour build: $2"
