@@ -10,6 +10,7 @@
 // and after, divided by COUNT), and the time from the end of the appending
 // until the window has painted its log with the last line in view.
 
+#include "BenchFigures.h"
 #include "LogView.h"
 #include "QtPanel.h"
 
@@ -114,20 +115,6 @@ private:
     std::optional<Clock::time_point> m_shown;
 };
 
-// A log line of exactly 40 characters, like a command's echo, numbered so
-// that no two are alike.
-void FillLine(std::string& line, size_t number) {
-    char text[48];
-    std::snprintf(text, sizeof text, "CMD: 33 56 31 32 2E 0D 0A line %09zu", number % 1000000000);
-    line.assign(text, 40);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 // Lets the window handle what is pending, painting included, for a while.
 void Settle() {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(200);
@@ -152,7 +139,7 @@ int Run(size_t count) {
     const Clock::time_point loopStart = Clock::now();
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(kBatch, count - done);
-        for (size_t i = 0; i < n; ++i) FillLine(lines[i], done + i + 1);
+        for (size_t i = 0; i < n; ++i) FillLogLine(lines[i], done + i + 1);
         const Clock::time_point start = Clock::now();
         for (size_t i = 0; i < n; ++i) form.AppendLogLine(lines[i]);
         perAppend.push_back(Microseconds(Clock::now() - start) / static_cast<double>(n));

@@ -18,6 +18,7 @@
 // the logo from beside the program (UserLogo\default.jpg, which the build
 // puts there), so no settings file of another run is read.
 
+#include "BenchFigures.h"
 #include "Win32Panel.h"
 
 #include "form/Controls.h"
@@ -178,20 +179,6 @@ private:
 
 LogPaintWatch* LogPaintWatch::s_watch = nullptr;
 
-// A log line of exactly 40 characters, like a command's echo, numbered so
-// that no two are alike.
-void FillLine(std::string& line, size_t number) {
-    char text[48];
-    std::snprintf(text, sizeof text, "CMD: 33 56 31 32 2E 0D 0A line %09zu", number % 1000000000);
-    line.assign(text, 40);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 // Handles what is queued, painting included (the message loop's work).
 void PumpMessages() {
     MSG message;
@@ -240,7 +227,7 @@ int Run(size_t count) {
     size_t nextTenth = 1;
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(kBatch, count - done);
-        for (size_t i = 0; i < n; ++i) FillLine(lines[i], done + i + 1);
+        for (size_t i = 0; i < n; ++i) FillLogLine(lines[i], done + i + 1);
         const Clock::time_point start = Clock::now();
         for (size_t i = 0; i < n; ++i) form.AppendLogLine(lines[i]);
         const Clock::time_point end = Clock::now();
@@ -276,7 +263,7 @@ int Run(size_t count) {
     const int length = GetWindowTextLengthW(memo);
     const std::wstring text = LogText(memo);
     std::string last;
-    FillLine(last, count);
+    FillLogLine(last, count);
     const bool lastLineThere = text.size() >= last.size() &&
                                std::equal(last.begin(), last.end(), text.end() - static_cast<long>(last.size()));
 

@@ -22,6 +22,8 @@
 // language is chosen by writing ZKP_Cfg.ini beside it (Language_Select=1
 // English, 0 Chinese); a file that was there before is put back at the end.
 
+#include "BenchFigures.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -281,12 +283,6 @@ bool RunOnce(XDisplay& display, Subject& subject, const std::vector<std::string>
         subject.rssMiB.push_back(static_cast<double>(*rss) / 1024.0);
     }
     return true;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 void PrintTable(const std::vector<Subject>& subjects, int rounds) {

@@ -48,14 +48,8 @@ windows_log_bench() {  # lines, seconds
         -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
   cmake --build build-win-bench -j"$(nproc)" --target log_bench >/dev/null
 
-  export WINEPREFIX="$PWD/build-win-bench/wineprefix"
-  export WINEARCH=win64 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer
-  unset DISPLAY WAYLAND_DISPLAY
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >build-win-bench/wineboot.log 2>&1
-  fi
-  wineserver -w
+  . scripts/wine-prefix.sh
+  use_wine_prefix "$PWD/build-win-bench/wineprefix"
 
   echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
   echo

@@ -13,14 +13,8 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
 cmake --build build-win -j"$(nproc)" --target core_tests window_tests lcdwall log_bench
 
-export WINEPREFIX="$PWD/build-win/wineprefix"
-export WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer
-unset DISPLAY WAYLAND_DISPLAY
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i >build-win/wineboot.log 2>&1
-fi
-wineserver -w
+. scripts/wine-prefix.sh
+use_wine_prefix "$PWD/build-win/wineprefix"
 # Chinese captions in the dialog font, as on a Chinese Windows: the fonts
 # behind it fall back to WenQuanYi Micro Hei for the characters they lack.
 if [ ! -f "$WINEPREFIX/.lcdwall-fontlink" ]; then
