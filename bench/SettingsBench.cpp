@@ -2,7 +2,7 @@
 // every shape should cost time in proportion to the file's size.
 //   settings_bench [MEGABYTES]    (default 50)
 
-#include "i18n/Settings.h"
+#include "settings/Settings.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

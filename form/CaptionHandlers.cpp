@@ -1,11 +1,67 @@
-// TForm1's captions: every translated text of the window from CaptionTable,
-// and the button that switches the language.
+// TForm1's texts: every translated caption of the window from CaptionTable,
+// the port tooltips, and the button that switches the language.
 
 #include "ErrorBox.h"
 #include "Globals.h"
 #include "PanelTables.h"
 #include "Unit1.h"
-#include "i18n/Settings.h"
+#include "i18n/Texts.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Why a port failed, in the window's language.
+std::string FailureText(PortFailure failure, int systemError, uint8_t languageIndex) {
+    switch (failure) {
+    case PortFailure::None:
+        return "";
+    case PortFailure::NoSuchPort:
+        return TextOf(Text::FailureNoSuchDevice, languageIndex);
+    case PortFailure::Busy:
+        return TextOf(Text::FailureBusy, languageIndex);
+    case PortFailure::NoPermission:
+        return TextOf(Text::FailureNoPermission, languageIndex);
+    case PortFailure::NotSerial:
+        return TextOf(Text::FailureNotSerial, languageIndex);
+    case PortFailure::Gone:
+        return TextOf(Text::FailureGone, languageIndex);
+    case PortFailure::Stalled:
+        return TextOf(Text::FailureStalled, languageIndex);
+    case PortFailure::Other:
+        break;
+    }
+    return TextOf(Text::FailureSystemError, languageIndex, std::to_string(systemError));
+}
+
+}  // namespace
+
+void TForm1::UpdatePortToolTips() {
+    const PanelGlobals& g = Globals();
+    auto describe = [&g](int portNumber) {
+        const auto device = g.PortDevices.find(portNumber);
+        return g.PortNameTable[portNumber - 1] + (device == g.PortDevices.end() ? "" : " = " + device->second);
+    };
+    std::string list;
+    for (int n = 0; n < g.DiscoveredPortCount; ++n) {
+        if (!list.empty()) list += '\n';
+        list += describe(g.DiscoveredPorts[n] + 1);
+    }
+    m_view.SetToolTip(Control::ComboBox_COM, list);
+
+    std::string state;
+    if (g.LastPortNumber > 0) {
+        const std::string port = describe(g.LastPortNumber);
+        if (g.SerialPort.IsOpened()) {
+            state = TextOf(Text::PortHeldByPanel, g.LanguageIndex, port);
+        } else if (g.SerialPort.LastFailure() != PortFailure::None) {
+            state = TextOf(Text::PortCannotBeOpened, g.LanguageIndex, port,
+                           FailureText(g.SerialPort.LastFailure(), g.SerialPort.LastSystemError(), g.LanguageIndex));
+        } else {
+            state = TextOf(Text::PortClosed, g.LanguageIndex, port);
+        }
+    }
+    m_view.SetToolTip(Control::com_connect, state);
+}
 
 void TForm1::ApplyCaptions() {
     const PanelGlobals& g = Globals();
@@ -35,6 +91,6 @@ void TForm1::language_selectClick() {
     ApplyCaptions();
     if (!WriteLanguageSetting(kSettingsFile, g.LanguageIndex)) {
         m_view.ShowMessageBox(PanelView::BoxIcon::Critical, ErrorBoxTitle(m_paths.executable),
-                              ErrorBoxText(std::string("Unable to write to ") + kSettingsFile));
+                              ErrorBoxText(TextOf(Text::CannotWriteFile, g.LanguageIndex, kSettingsFile)));
     }
 }

@@ -4,6 +4,8 @@
 #include "Globals.h"
 #include "PanelTables.h"
 #include "Unit1.h"
+#include "CommandEcho.h"
+#include "i18n/Texts.h"
 #include "protocol/Commands.h"
 #include "protocol/TextUpload.h"
 
@@ -18,20 +20,20 @@ TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
     PanelGlobals& g = Globals();
     TSerialPort& port = g.SerialPort;
     if (!port.IsOpened()) {
-        AppendLogLine(kNotConnectedLine);
+        AppendLogLine(TextOf(Text::NotConnected, g.LanguageIndex));
         return SendOutcome::NotConnected;
     }
     const int sent = port.SendData(reinterpret_cast<const char*>(data), length);
     if (port.DeviceLost()) {
         // The adapter is gone: the command did not go out, and the operator
         // must connect again.
-        AppendLogLine(kNotConnectedLine);
+        AppendLogLine(TextOf(Text::NotConnected, g.LanguageIndex));
         port.Close();
         ApplyCaptions();
         return SendOutcome::NotConnected;
     }
     if (sent < length) {
-        AppendLogLine(NotSentLine(g.LanguageIndex));
+        AppendLogLine(TextOf(Text::NotSent, g.LanguageIndex));
         return SendOutcome::NotSent;
     }
     return SendOutcome::Sent;

@@ -1,20 +1,24 @@
 #include "Globals.h"
 
-PanelGlobals& Globals() {
-    static PanelGlobals globals;
+#include <memory>
+
+namespace {
+
+std::unique_ptr<PanelGlobals>& Instance() {
+    static std::unique_ptr<PanelGlobals> globals;
     return globals;
 }
 
+}  // namespace
+
+PanelGlobals& Globals() {
+    std::unique_ptr<PanelGlobals>& globals = Instance();
+    if (!globals) globals = std::make_unique<PanelGlobals>();
+    return *globals;
+}
+
 void ResetGlobals() {
-    PanelGlobals& g = Globals();
-    g.SerialPort.Close();
-    g.PortRoots = MachinePortListRoots();
-    g.CaptionTable = BuiltInCaptions();
-    g.PortNameTable = MakePortNameTable();
-    g.LanguageIndex = 0;
-    g.DiscoveredPorts = {};
-    g.DiscoveredPortCount = 0;
-    g.LedGeometry = kLedInitialValues;
-    g.LastPortNumber = 0;
-    g.PortDevices.clear();
+    std::unique_ptr<PanelGlobals>& globals = Instance();
+    globals.reset();  // the old port closes before the new values are built
+    globals = std::make_unique<PanelGlobals>();
 }

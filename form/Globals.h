@@ -29,9 +29,11 @@ struct PanelGlobals {
     std::map<int, std::string> PortDevices;  // the device behind each COM number, at the last scan
 };
 
-// The one instance, built on first use.
+// The one instance, built on first use with the initial values above.
 PanelGlobals& Globals();
 
-// Closes the port and gives every value its initial value again, as at
-// program start (for tests, which run many panels in one process).
+// Replaces the instance with a fresh one, as at program start: the old one
+// is destroyed (its port closed) and a new one built in the same order (for
+// tests, which run many panels in one process). References taken before
+// this name the old instance no more.
 void ResetGlobals();

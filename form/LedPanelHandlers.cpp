@@ -6,6 +6,7 @@
 #include "PanelTables.h"
 #include "Unit1.h"
 #include "protocol/Commands.h"
+#include "protocol/GeometryFrame.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "Logo.h"
 
-#include "Platform.h"
+#include "i18n/Texts.h"
+#include "platform/Platform.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -109,7 +110,7 @@ Picture ToPicture(const jpeg_decompress_struct& cinfo, JSAMPARRAY rows) {
 
 LogoResult LoadLogo(const std::string& path, int boxWidth, int boxHeight) {
     std::unique_ptr<FILE, FileCloser> file(OpenRegularFile(path));
-    if (!file) return {Picture(), "Cannot open file " + NativePath(path)};
+    if (!file) return {Picture(), TextOf(Text::CannotOpenFile, 1, NativePath(path))};
 
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
@@ -123,7 +124,7 @@ LogoResult LoadLogo(const std::string& path, int boxWidth, int boxHeight) {
     if (code == 0) {
         result.picture = ToPicture(cinfo, rows);
     } else {
-        result.error = "JPEG error #" + std::to_string(code);
+        result.error = TextOf(Text::JpegError, 1, std::to_string(code));
     }
     jpeg_destroy_decompress(&cinfo);
     return result;

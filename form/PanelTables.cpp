@@ -1,6 +1,7 @@
 #include "PanelTables.h"
 
 #include "protocol/Commands.h"
+#include "protocol/GeometryFrame.h"
 
 using C = Control;
 using F = TForm1;
@@ -28,6 +29,8 @@ const std::array<LedRectangle, 2> kLedRectangles = {{
     {C::Label9, kPairScalerGroup, C::Button29, &F::Button29Click, kOpScaler, 0},
     {C::Label14, kPairCutGroup, C::Button30, &F::Button30Click, kOpCut, 4},
 }};
+
+const uint32_t kColourChoices[7] = {0xFF0000, 0x00FF00, 0xFFFF80, 0x8000FF, 0x000000, 0xFFFFFF, 0xC0C0C0};
 
 const std::array<ColourButton, 13> kColourButtons = {{
     {C::BitBtn1, kOpColourSetA, 0, &F::BitBtn1Click},

@@ -51,6 +51,11 @@ struct ColourButton {
 };
 extern const std::array<ColourButton, 13> kColourButtons;
 
+// The colours the colour buttons show, by their choice (0xRRGGBB): red,
+// green, light yellow, violet, black, white, silver (the last only in the
+// seven-colour set).
+extern const uint32_t kColourChoices[7];
+
 // The controls whose caption follows the language, outside the LED panel,
 // in the order ApplyCaptions sets them.
 struct CaptionedControl {

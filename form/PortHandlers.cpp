@@ -21,62 +21,6 @@ void TForm1::Button_reflashClick() {
     UpdatePortToolTips();
 }
 
-namespace {
-
-// Why a port failed, in the window's language.
-std::string FailureText(PortFailure failure, int systemError, bool chinese) {
-    switch (failure) {
-    case PortFailure::None:
-        return "";
-    case PortFailure::NoSuchPort:
-        return chinese ? "设备不存在" : "no such device";
-    case PortFailure::Busy:
-        return chinese ? "被其他程序占用" : "another program holds it";
-    case PortFailure::NoPermission:
-        return chinese ? "没有权限" : "no permission";
-    case PortFailure::NotSerial:
-        return chinese ? "不是串口设备" : "not a serial line";
-    case PortFailure::Gone:
-        return chinese ? "设备已断开" : "the device is gone";
-    case PortFailure::Stalled:
-        return chinese ? "串口不接收数据" : "the line takes no data";
-    case PortFailure::Other:
-        break;
-    }
-    return (chinese ? "系统错误 " : "system error ") + std::to_string(systemError);
-}
-
-}  // namespace
-
-void TForm1::UpdatePortToolTips() {
-    const PanelGlobals& g = Globals();
-    const bool chinese = g.LanguageIndex == 0;
-    auto describe = [&g](int portNumber) {
-        const auto device = g.PortDevices.find(portNumber);
-        return g.PortNameTable[portNumber - 1] + (device == g.PortDevices.end() ? "" : " = " + device->second);
-    };
-    std::string list;
-    for (int n = 0; n < g.DiscoveredPortCount; ++n) {
-        if (!list.empty()) list += '\n';
-        list += describe(g.DiscoveredPorts[n] + 1);
-    }
-    m_view.SetToolTip(Control::ComboBox_COM, list);
-
-    std::string state;
-    if (g.LastPortNumber > 0) {
-        state = describe(g.LastPortNumber);
-        if (g.SerialPort.IsOpened()) {
-            state += chinese ? "：本程序已打开" : ": held by this panel";
-        } else if (g.SerialPort.LastFailure() != PortFailure::None) {
-            state += (chinese ? "：无法打开，" : ": cannot be opened, ") +
-                     FailureText(g.SerialPort.LastFailure(), g.SerialPort.LastSystemError(), chinese);
-        } else {
-            state += chinese ? "：已关闭" : ": closed";
-        }
-    }
-    m_view.SetToolTip(Control::com_connect, state);
-}
-
 void TForm1::com_connectClick() {
     PanelGlobals& g = Globals();
     if (g.SerialPort.IsOpened()) {

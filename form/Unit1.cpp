@@ -5,8 +5,8 @@
 
 #include "Globals.h"
 #include "Logo.h"
-#include "Platform.h"
-#include "i18n/Settings.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void TForm1::LoadLogo() {
 }
 
 void TForm1::AppendLogLine(const std::string& text) {
-    m_view.AppendLogLine(LocalTimeStamp() + text);
+    m_view.AppendLogLine(LocalTimeText() + " " + text);
 }
 
 void TForm1::Dispatch(Control control, Event event) {

@@ -18,7 +18,7 @@
 
 #include "FuzzCheck.h"
 #include "IniWritable.h"
-#include "i18n/IniText.h"
+#include "settings/IniText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

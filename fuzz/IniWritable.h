@@ -1,6 +1,6 @@
 #pragma once
 
-// Which names and values the INI layer (i18n/IniText.cpp) writes so that
+// Which names and values the INI layer (settings/IniText.cpp) writes so that
 // they read back, for the fuzz targets that write through it.
 
 #include <string>

@@ -12,8 +12,8 @@
 
 #include "FuzzCheck.h"
 #include "IniWritable.h"
-#include "i18n/ProfileEncoding.h"
-#include "i18n/TextEncoding.h"
+#include "settings/ProfileEncoding.h"
+#include "text/TextEncoding.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

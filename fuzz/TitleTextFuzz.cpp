@@ -15,7 +15,8 @@
 //   - bytes below 0x80 are ASCII in code page 936 too.
 
 #include "FuzzCheck.h"
-#include "i18n/TextEncoding.h"
+#include "text/TextEncoding.h"
+#include "text/TitleText.h"
 
 #include <iconv.h>
 

@@ -1,8 +1,5 @@
 #include "Captions.h"
 
-const char* const kDefaultTitleChinese = "矩阵控制软件";
-const char* const kDefaultTitleEnglish = "LCD Wall Control";
-
 CaptionTableType BuiltInCaptions() {
     return {
         "中文", "Chinese",

@@ -53,5 +53,3 @@ enum CaptionPair : int {
 // (English) have texts; any other index shows English.
 int CaptionEntry(int pair, uint8_t languageIndex);
 
-extern const char* const kDefaultTitleChinese;
-extern const char* const kDefaultTitleEnglish;

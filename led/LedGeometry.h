@@ -26,14 +26,3 @@ int32_t SliderValue(int position, int32_t fullScale);
 // Where the slider goes after a step set `value`: only when value × 100 is
 // an exact multiple of the full scale, limited to 0..100; else nowhere.
 std::optional<int> SliderPositionForValue(int32_t value, int32_t fullScale);
-
-// The two bytes of a value: high = v / 256 truncated toward zero, low = the
-// remainder, each sent as its low 8 bits (-1 gives 00 FF, 2016 gives 07 E0).
-std::array<uint8_t, 2> GeometryValueBytes(int32_t value);
-
-constexpr uint8_t kOpScaler = 0x33;
-constexpr uint8_t kOpCut = 0x34;
-
-// FF 0B op, then x, y, width, height, two bytes each.
-using GeometryFrameBytes = std::array<uint8_t, 11>;
-GeometryFrameBytes GeometryFrame(uint8_t op, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -2,21 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // The bytes of every command the panel sends. The device answers nothing,
 // and no command carries a checksum.
 
 using Bytes = std::vector<uint8_t>;
-
-// Logged instead of sending when the port is not open (also when it was
-// lost while sending). The same in both languages.
-extern const char* const kNotConnectedLine;
-// Logged instead of the echo when the line did not take a byte of the
-// command in time (a stalled line): the rest of it was not sent. In the
-// language of languageIndex (0 Chinese, any other English).
-const char* NotSentLine(uint8_t languageIndex);
 
 // Channel numbers are the selected list index + 1: 1 to 32, 0 when nothing
 // is selected.
@@ -31,10 +22,6 @@ uint8_t SceneCharacter(int selectedIndex);
 // "CALL3" and "SAVE3".
 Bytes SceneRecallCommand(int selectedIndex);
 Bytes SceneSaveCommand(int selectedIndex);
-
-// The "CMD: " echo: each byte as two uppercase hex digits and a blank. At
-// most 15 bytes are shown.
-std::string CommandEcho(const uint8_t* data, int length);
 
 // FF 08 op p1 00 78 79 FF.
 using ControlFrameBytes = std::array<uint8_t, 8>;
@@ -52,6 +39,3 @@ enum ControlOp : uint8_t {
     kOpLedOff = 0x35,
 };
 
-// The colours of the colour buttons, by p1: red, green, light yellow,
-// violet, black, white, silver (the last only in the seven-colour set).
-extern const uint32_t kColourChoices[7];

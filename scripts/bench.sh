@@ -41,12 +41,7 @@ while [ $# -gt 0 ]; do
 done
 
 windows_log_bench() {  # lines, seconds
-  bash scripts/install-deps.sh --windows
-  bash scripts/build-libjpeg.sh --windows build-win/libjpeg
-  cmake --no-warn-unused-cli -S . -B build-win-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DLCDWALL_CORE_ONLY=ON -DLCDWALL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-        -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
-  cmake --build build-win-bench -j"$(nproc)" --target log_bench >/dev/null
+  bash scripts/windows-build.sh build-win-bench Release log_bench >/dev/null
 
   . scripts/wine-prefix.sh
   use_wine_prefix "$PWD/build-win-bench/wineprefix"

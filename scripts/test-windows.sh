@@ -6,25 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# libjpeg for Windows, built once per build folder from Debian's source.
-bash scripts/build-libjpeg.sh --windows build-win/libjpeg
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
-cmake --build build-win -j"$(nproc)" --target core_tests window_tests lcdwall log_bench
+bash scripts/windows-build.sh build-win RelWithDebInfo core_tests window_tests lcdwall log_bench
 
 . scripts/wine-prefix.sh
 use_wine_prefix "$PWD/build-win/wineprefix"
-# Chinese captions in the dialog font, as on a Chinese Windows: the fonts
-# behind it fall back to WenQuanYi Micro Hei for the characters they lack.
-if [ ! -f "$WINEPREFIX/.lcdwall-fontlink" ]; then
-  for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Microsoft Sans Serif" "MS Sans Serif"; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-      /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
-  done
-  wineserver -w
-  touch "$WINEPREFIX/.lcdwall-fontlink"
-fi
 
 # Wine's output goes to files: a Wine process left writing to our pipe
 # would keep this script waiting.

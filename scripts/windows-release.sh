@@ -7,12 +7,7 @@
 #   build-win/lcdwall-windows-x64.zip
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --windows
-bash scripts/build-libjpeg.sh --windows build-win/libjpeg
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLCDWALL_JPEG_PREFIX="$PWD/build-win/libjpeg" >/dev/null
-cmake --build build-win -j"$(nproc)" --target lcdwall
+bash scripts/windows-build.sh build-win RelWithDebInfo lcdwall
 
 release=build-win/release/lcdwall
 rm -rf build-win/release build-win/lcdwall-windows-x64.zip

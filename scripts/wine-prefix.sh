@@ -12,5 +12,16 @@ use_wine_prefix() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$WINEPREFIX.log" 2>&1
   fi
+  # Chinese captions in the dialog font, as on a Chinese Windows: the fonts
+  # behind it fall back to WenQuanYi Micro Hei for the characters they lack.
+  if [ ! -f "$WINEPREFIX/.lcdwall-fontlink" ]; then
+    local face
+    for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Microsoft Sans Serif" "MS Sans Serif"; do
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
+    done
+    wineserver -w
+    touch "$WINEPREFIX/.lcdwall-fontlink"
+  fi
   wineserver -w
 }

@@ -20,8 +20,10 @@ struct PortListRoots {
                             // /run/lock; empty: none
 };
 
-// ports/ in the working directory, the machine's own /dev, /sys and lock
-// folder.
+// The ports/ folder in `programFolder`, the machine's own /dev, /sys and
+// lock folder.
+PortListRoots ProgramPortListRoots(const std::string& programFolder);
+// The same with ports/ in the working directory.
 const PortListRoots& MachinePortListRoots();
 
 // The value data of the port key, one text per port ("COM3"), in the order

@@ -4,6 +4,8 @@
 
 #include "PortList.h"
 
+#include "platform/PosixFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -44,11 +46,6 @@ bool Exists(const std::string& path) {
 bool LinkOrEntryExists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
-}
-
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
 // Splits "ttyUSB12" into "ttyUSB" and 12; number -1 when the name has no
@@ -148,8 +145,6 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
     return ports;
 }
 
-}  // namespace
-
 std::string MachineLockFolder() {
     for (const char* folder : {"/run/lock", "/var/lock"}) {
         struct stat st {};
@@ -158,8 +153,19 @@ std::string MachineLockFolder() {
     return "";
 }
 
+// The machine's own device folders, with the overrides in `overrides`.
+PortListRoots MachineRootsWith(std::string overrides) {
+    return {std::move(overrides), "/dev", "/sys/class/tty", MachineLockFolder()};
+}
+
+}  // namespace
+
+PortListRoots ProgramPortListRoots(const std::string& programFolder) {
+    return MachineRootsWith(programFolder + "/ports");
+}
+
 const PortListRoots& MachinePortListRoots() {
-    static const PortListRoots roots{"ports", "/dev", "/sys/class/tty", MachineLockFolder()};
+    static const PortListRoots roots = MachineRootsWith("ports");
     return roots;
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 
 // Windows names its ports itself: the Linux roots play no part.
+PortListRoots ProgramPortListRoots(const std::string&) { return {}; }
+
 const PortListRoots& MachinePortListRoots() {
     static const PortListRoots roots{};
     return roots;

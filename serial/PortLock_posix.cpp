@@ -1,5 +1,7 @@
 #include "PortLock.h"
 
+#include "platform/PosixFiles.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,11 +14,6 @@
 #include <cstring>
 
 namespace {
-
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
 
 // The owner's process id: ASCII digits (the common form) or, from old
 // programs, a four-byte binary number; 0 when unreadable.

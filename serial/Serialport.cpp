@@ -1,16 +1,76 @@
-// The parts of TSerialPort that are the same on every platform.
+// TSerialPort: the port's state and the rules of sending, the same on every
+// platform; the platform's SerialLine does the system calls.
 
 #include "Serialport.h"
 
-void TSerialPort::Fail(PortFailure failure, int systemError) {
-    m_failure = failure;
-    m_systemError = systemError;
+namespace {
+
+constexpr int kByteWriteWaitMs = 1000;
+constexpr int kFlushLimitMs = 5000;
+constexpr int kReadWaitMs = 2000;
+
+}  // namespace
+
+TSerialPort::TSerialPort(const PortListRoots& ports) : m_ports(&ports), m_line(MakeSerialLine(ports)) {}
+
+TSerialPort::~TSerialPort() { Close(); }
+
+bool TSerialPort::Open(int nPort, int nBaud) {
+    if (m_bOpened) return true;
+    const std::string path = SerialDevicePath(*m_ports, nPort);
+    if (path.empty()) {
+        Fail({PortFailure::NoSuchPort, 0});
+        return false;
+    }
+    const LineStatus status = m_line->Open(path, nBaud);
+    Fail(status);
+    if (!status.ok()) return false;
+    m_bOpened = true;
+    m_bDeviceLost = false;
+    return true;
 }
 
-PortFailure TSerialPort::LastFailure() const {
-    return m_failure;
+bool TSerialPort::Close() {
+    if (!m_bOpened) return true;
+    m_line->Close();
+    m_bOpened = false;
+    return true;
 }
 
-int TSerialPort::LastSystemError() const {
-    return m_systemError;
+bool TSerialPort::IsOpened() const { return m_bOpened; }
+
+bool TSerialPort::DeviceLost() const { return m_bDeviceLost; }
+
+bool TSerialPort::WriteCommByte(unsigned char ucByte) {
+    if (!m_bOpened) return false;
+    const LineStatus status = m_line->WriteByte(ucByte, kByteWriteWaitMs);
+    if (status.ok()) return true;
+    if (status.failure == PortFailure::Gone) m_bDeviceLost = true;
+    Fail(status);
+    return false;  // the byte is dropped
 }
+
+int TSerialPort::SendData(const char* buffer, int size) {
+    if (!m_bOpened) return 0;
+    int sent = 0;
+    while (sent < size && WriteCommByte(static_cast<unsigned char>(buffer[sent]))) ++sent;
+    // A line that took no byte in time will not drain either.
+    if (sent == size) m_line->Drain(kFlushLimitMs);
+    return sent;
+}
+
+int TSerialPort::ReadDataWaiting() {
+    if (!m_bOpened) return 0;
+    return m_line->BytesWaiting(kReadWaitMs);
+}
+
+int TSerialPort::ReadData(void* buffer, int limit) {
+    if (!m_bOpened) return 0;
+    return m_line->Read(buffer, limit, kReadWaitMs);
+}
+
+void TSerialPort::Fail(const LineStatus& status) { m_status = status; }
+
+PortFailure TSerialPort::LastFailure() const { return m_status.failure; }
+
+int TSerialPort::LastSystemError() const { return m_status.systemError; }

@@ -1,25 +1,14 @@
 #pragma once
 
 #include "PortList.h"
+#include "SerialLine.h"
 
 #include <memory>
 
-// Why the port's last operation failed, as the operating system said it.
-enum class PortFailure {
-    None,
-    NoSuchPort,    // no device for that number, or it is not there (any more)
-    Busy,          // another program holds it
-    NoPermission,  // the user may not open it
-    NotSerial,     // the device is no serial line, or refuses the line settings
-    Gone,          // a write found the device gone (a USB adapter pulled out)
-    Stalled,       // a write waited in vain for the line to take a byte
-    Other,
-};
-
 // The one serial port of the panel. Every operation reports by its result and
-// shows nothing; the callers decide what the operator sees. The platform's
-// state lives behind `Platform`, defined in Serialport_posix.cpp or
-// Serialport_win.cpp, so both share this header.
+// shows nothing; the callers decide what the operator sees. This class keeps
+// the port's state and the rules that hold on every platform; the line
+// itself is the platform's SerialLine.
 class TSerialPort {
 public:
     // The port numbers are looked up in `ports`, which must outlive the port.
@@ -57,13 +46,11 @@ public:
     int LastSystemError() const;
 
 private:
-    struct Platform;
-    void Fail(PortFailure failure, int systemError);
+    void Fail(const LineStatus& status);
 
     const PortListRoots* m_ports;
-    std::unique_ptr<Platform> m_platform;
-    PortFailure m_failure = PortFailure::None;
-    int m_systemError = 0;
+    std::unique_ptr<SerialLine> m_line;
+    LineStatus m_status;
     bool m_bOpened = false;
     bool m_bDeviceLost = false;
 };

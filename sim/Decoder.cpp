@@ -1,6 +1,6 @@
 #include "Decoder.h"
 
-#include "led/LedGeometry.h"
+#include "protocol/GeometryFrame.h"
 #include "protocol/Commands.h"
 
 namespace {

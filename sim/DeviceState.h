@@ -41,6 +41,3 @@ struct DeviceState {
     // UTF-16LE up to the filler.
     std::u16string Message() const;
 };
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(const std::u16string& text);

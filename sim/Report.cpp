@@ -1,6 +1,7 @@
 #include "Report.h"
 
-#include "led/LedGeometry.h"
+#include "protocol/GeometryFrame.h"
+#include "text/TextEncoding.h"
 #include "protocol/Commands.h"
 
 #include <cstdio>
@@ -71,7 +72,7 @@ std::string PayloadText(const std::array<uint8_t, 10>& payload) {
         if (unit == 0xFFFF) break;
         units += unit;
     }
-    return ToUtf8(units);
+    return Utf16ToUtf8(units);
 }
 
 const char* KindName(CommandKind kind) {
@@ -134,7 +135,7 @@ std::string DescribeCommand(const DecodedCommand& c, const DeviceState& after, c
         break;
     case CommandKind::TextFrame:
         text = "text frame " + std::to_string(c.sequence) + " " + Quoted(PayloadText(c.payload)) + ", message " +
-               Quoted(ToUtf8(after.Message()));
+               Quoted(Utf16ToUtf8(after.Message()));
         break;
     case CommandKind::Unknown: text = "unknown bytes " + HexBytes(c.bytes.data(), c.bytes.size()); break;
     }
@@ -169,7 +170,7 @@ std::string CommandJson(const DecodedCommand& c, const DeviceState& after, const
     }
     case CommandKind::TextFrame:
         json += ",\"sequence\":" + std::to_string(c.sequence) + ",\"text\":" + Quoted(PayloadText(c.payload)) +
-                ",\"message\":" + Quoted(ToUtf8(after.Message()));
+                ",\"message\":" + Quoted(Utf16ToUtf8(after.Message()));
         break;
     case CommandKind::Unknown: break;
     }
@@ -204,7 +205,7 @@ std::string StateTable(const DeviceState& s) {
         << ", speed " << (s.textSpeed ? Choice(*s.textSpeed, "still", "middle") : "-")
         << ", colour set A " << (s.colourSetA ? Colour(*s.colourSetA) : "-")
         << ", colour set B " << (s.colourSetB ? Colour(*s.colourSetB) : "-") << "\n";
-    out << "Message: " << Quoted(ToUtf8(s.Message())) << "\n";
+    out << "Message: " << Quoted(Utf16ToUtf8(s.Message())) << "\n";
     out << "LED function: " << (s.ledOn ? "on" : "off") << "\n";
     out << "LED scaler: " << (s.scaler.set ? RectangleText(s.scaler.values) : "-") << "\n";
     out << "LED cut: " << (s.cut.set ? RectangleText(s.cut.values) : "-") << "\n";
@@ -221,7 +222,7 @@ std::string StateJson(const DeviceState& s) {
     return "{\"state\":{\"outputs\":" + RoutingJson(s.outputs) + ",\"scenes\":" + scenes +
            ",\"text_on\":" + (s.textOn ? "true" : "false") + ",\"text_size\":" + OptionalJson(s.textSize) +
            ",\"text_speed\":" + OptionalJson(s.textSpeed) + ",\"colour_set_a\":" + OptionalJson(s.colourSetA) +
-           ",\"colour_set_b\":" + OptionalJson(s.colourSetB) + ",\"message\":" + Quoted(ToUtf8(s.Message())) +
+           ",\"colour_set_b\":" + OptionalJson(s.colourSetB) + ",\"message\":" + Quoted(Utf16ToUtf8(s.Message())) +
            ",\"led_on\":" + (s.ledOn ? "true" : "false") + ",\"scaler\":" + RectangleJson(s.scaler) +
            ",\"cut\":" + RectangleJson(s.cut) + "}}";
 }

@@ -6,7 +6,8 @@
 #include "DeviceState.h"
 #include "Report.h"
 
-#include "serial/PosixLine.h"
+#include "platform/Platform.h"
+#include "serial/RawTerminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -97,15 +97,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
     }
     return o.device.empty() || (o.link == 0 && o.portsDir.empty());
-}
-
-std::string Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 std::string ProgramFolder() {
@@ -184,7 +175,7 @@ public:
     explicit Printer(bool json) : m_json(json) {}
 
     void command(const DecodedCommand& command, const DeviceState& state, const std::string& note) const {
-        const std::string time = Now();
+        const std::string time = LocalTimeText();
         if (m_json) {
             std::printf("%s\n", CommandJson(command, state, note, time).c_str());
         } else {

@@ -1,6 +1,7 @@
 #include "sim/Decoder.h"
 #include "sim/DeviceState.h"
 #include "sim/Report.h"
+#include "text/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -213,11 +214,11 @@ TEST(DeviceState, ReassemblesTheMessageBySequenceNumber) {
     Apply(state, kWelcome);
     EXPECT_EQ(state.Message(), u"Welcome.....");
     Apply(state, {0xFF, 0x0E, 0x2A, 0x01, 0x22, 0x6B, 0xCE, 0x8F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    EXPECT_EQ(ToUtf8(state.Message()), "欢迎");
+    EXPECT_EQ(Utf16ToUtf8(state.Message()), "欢迎");
     // Frame 1 starts over; a frame that does not follow is noted.
     const B frame3 = {0xFF, 0x0E, 0x2A, 0x03, 0x41, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(Apply(state, frame3), std::vector<std::string>{"frame out of order"});
-    EXPECT_EQ(ToUtf8(state.Message()), "欢迎");
+    EXPECT_EQ(Utf16ToUtf8(state.Message()), "欢迎");
 }
 
 TEST(Report, LinesAndJsonSayWhatHappened) {

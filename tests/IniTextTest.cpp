@@ -1,5 +1,5 @@
-#include "i18n/IniText.h"
-#include "i18n/ProfileEncoding.h"
+#include "settings/IniText.h"
+#include "settings/ProfileEncoding.h"
 
 #include "support/BomProfiles.h"
 

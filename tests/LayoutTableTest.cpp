@@ -2,7 +2,7 @@
 // built: every control once, with the places, texts and tab order the window
 // definition gives.
 
-#include "faces/win32/Layout.h"
+#include "faces/Layout.h"
 
 #include <gtest/gtest.h>
 

@@ -41,24 +41,4 @@ TEST(LedGeometry, TheSliderFollowsOnlyOntoItsExactPoints) {
     }
 }
 
-TEST(LedGeometry, ValuesBecomeTwoBytesHighFirst) {
-    struct Case {
-        int32_t value;
-        uint8_t high, low;
-    };
-    const Case cases[] = {
-        {0, 0x00, 0x00},     {960, 0x03, 0xC0},  {540, 0x02, 0x1C},  {2016, 0x07, 0xE0},
-        {65535, 0xFF, 0xFF}, {65536, 0x00, 0x00}, {70000, 0x11, 0x70}, {-1, 0x00, 0xFF},
-        {-96, 0x00, 0xA0},   {-256, 0xFF, 0x00}, {-300, 0xFF, 0xD4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(GeometryValueBytes(c.value), (std::array<uint8_t, 2>{c.high, c.low}));
-    }
-    EXPECT_EQ(GeometryFrame(kOpScaler, 960, 540, 960, 540),
-              (GeometryFrameBytes{0xFF, 0x0B, 0x33, 0x03, 0xC0, 0x02, 0x1C, 0x03, 0xC0, 0x02, 0x1C}));
-    EXPECT_EQ(GeometryFrame(kOpCut, -1, 2016, 0, 600),
-              (GeometryFrameBytes{0xFF, 0x0B, 0x34, 0x00, 0xFF, 0x07, 0xE0, 0x00, 0x00, 0x02, 0x58}));
-}
-
 }  // namespace

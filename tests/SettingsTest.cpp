@@ -1,6 +1,7 @@
-#include "i18n/Profile.h"
-#include "i18n/Settings.h"
-#include "i18n/TextEncoding.h"
+#include "settings/Profile.h"
+#include "settings/Settings.h"
+#include "text/TextEncoding.h"
+#include "text/TitleText.h"
 
 #include "support/BomProfiles.h"
 #include "support/TempDir.h"

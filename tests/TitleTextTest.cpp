@@ -2,8 +2,9 @@
 // Chinese Windows show as Chinese even where they also form valid UTF-8, and
 // UTF-8 titles, Chinese or with accented letters, show as UTF-8.
 
-#include "i18n/Settings.h"
-#include "i18n/TextEncoding.h"
+#include "settings/Settings.h"
+#include "text/TextEncoding.h"
+#include "text/TitleText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "QtPanel.h"
 
+#include "faces/WindowFrame.h"
 #include "form/PanelTables.h"
 #include "protocol/Commands.h"
 
@@ -32,10 +33,6 @@
 
 namespace {
 
-// The window's designed outer size and place, frame included.
-constexpr QSize kOuterSize(495, 556);
-constexpr QPoint kOuterPosition(453, 128);
-
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -44,9 +41,8 @@ QString FromUtf8(const std::string& text) {
 
 AppPaths QtAppPaths() {
     const QString folder = QCoreApplication::applicationDirPath();
-    return {QCoreApplication::applicationFilePath().toStdString(),
-            folder.toStdString(),
-            {QDir(folder).filePath("ports").toStdString(), "/dev", "/sys/class/tty", MachinePortListRoots().locks}};
+    return {QCoreApplication::applicationFilePath().toStdString(), folder.toStdString(),
+            ProgramPortListRoots(folder.toStdString())};
 }
 
 QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
@@ -76,7 +72,7 @@ QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
     // Enter presses the focused button, as Space does, however it got the
     // focus (a plain widget's buttons take only Space).
     for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
-    move(kOuterPosition);
+    move(kDesignedFrame.x, kDesignedFrame.y);
 }
 
 void QtPanel::FitLabel(QLabel* label) {
@@ -297,13 +293,12 @@ void QtPanel::FitOuterSize() {
     // The designed outer size and place, frame included; on a screen too
     // small for it (a scaled desktop), moved and if need be shrunk to stay
     // on the screen.
-    QRect outer(kOuterPosition, kOuterSize);
+    FrameBox frameBox = kDesignedFrame;
     if (const QScreen* screen = this->screen()) {
         const QRect free = screen->availableGeometry();
-        outer.setSize(outer.size().boundedTo(free.size()));
-        outer.moveLeft(std::clamp(outer.left(), free.left(), free.right() + 1 - outer.width()));
-        outer.moveTop(std::clamp(outer.top(), free.top(), free.bottom() + 1 - outer.height()));
+        frameBox = KeepOnScreen(frameBox, {free.x(), free.y(), free.width(), free.height()});
     }
+    const QRect outer(frameBox.x, frameBox.y, frameBox.width, frameBox.height);
     // Again whenever it differs: the manager may place the window after the
     // frame is known. The window's own frame geometry is read, not the
     // widget's: the widget learns of a new frame only when it is moved or

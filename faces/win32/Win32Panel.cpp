@@ -1,6 +1,8 @@
 #include "Win32Panel.h"
 
-#include "Layout.h"
+#include "faces/Layout.h"
+#include "faces/WindowFrame.h"
+#include "platform/Wide.h"
 
 #include <commctrl.h>
 
@@ -9,8 +11,6 @@
 namespace {
 
 const wchar_t* const kWindowClass = L"LcdWallControlForm";
-// The window's designed outer size and place, frame included.
-constexpr int kOuterX = 453, kOuterY = 128, kOuterWidth = 495, kOuterHeight = 556;
 constexpr int kFirstControlId = 100;
 // A drop-down list's height includes its list: eight entries.
 constexpr int kDroppedListHeight = 8 * 16 + 4;
@@ -91,25 +91,6 @@ std::wstring WindowText(HWND window) {
 
 }  // namespace
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
-                        nullptr);
-    return utf8;
-}
-
 AppPaths Win32AppPaths() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -138,8 +119,9 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
 
     m_font = DialogFont(8);
     m_stepFont = DialogFont(10);
-    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_OVERLAPPEDWINDOW, kOuterX, kOuterY,
-                               kOuterWidth, kOuterHeight, nullptr, nullptr, instance, this);
+    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_OVERLAPPEDWINDOW, kDesignedFrame.x,
+                               kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr, nullptr,
+                               instance, this);
     CreateControls();
 }
 
@@ -195,11 +177,10 @@ void Win32Panel::Show(int showCommand) {
     monitor.cbSize = sizeof monitor;
     if (GetMonitorInfoW(MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& free = monitor.rcWork;
-        const int width = std::min<int>(kOuterWidth, free.right - free.left);
-        const int height = std::min<int>(kOuterHeight, free.bottom - free.top);
-        const int x = std::clamp<int>(kOuterX, free.left, free.right - width);
-        const int y = std::clamp<int>(kOuterY, free.top, free.bottom - height);
-        SetWindowPos(m_window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        const FrameBox workArea{static_cast<int>(free.left), static_cast<int>(free.top),
+                                 static_cast<int>(free.right - free.left), static_cast<int>(free.bottom - free.top)};
+        const FrameBox frame = KeepOnScreen(kDesignedFrame, workArea);
+        SetWindowPos(m_window, nullptr, frame.x, frame.y, frame.width, frame.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ShowWindow(m_window, showCommand);
     UpdateWindow(m_window);

@@ -2,6 +2,7 @@
 
 #include "form/PanelView.h"
 #include "form/Unit1.h"
+#include "platform/Wide.h"
 
 #include <windows.h>
 
@@ -72,7 +73,3 @@ private:
 
 // The running program, from its own module file name.
 AppPaths Win32AppPaths();
-
-// UTF-8 to UTF-16 and back, for the wide API.
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);

@@ -6,7 +6,7 @@
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
 #include "form/Logo.h"
-#include "form/Platform.h"
+#include "platform/Platform.h"
 #include "support/JpegFile.h"
 
 #include <jpeglib.h>

@@ -1,6 +1,6 @@
 // The settings through the Windows profile functions.
 
-#include "i18n/Settings.h"
+#include "settings/Settings.h"
 
 #include "WinTempFile.h"
 

@@ -1,4 +1,4 @@
-#include "PosixLine.h"
+#include "RawTerminal.h"
 
 #include <termios.h>
 

@@ -5,6 +5,7 @@
 #include "Profile.h"
 
 #include "ProfileEncoding.h"
+#include "platform/PosixFiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,21 +18,16 @@
 
 namespace {
 
-// Only a regular file is a settings file. A FIFO would keep a read waiting
+// Only a regular file is a settings file: a FIFO would keep a read waiting
 // for a writer for ever, a link to /dev/zero would never end, and a device
-// may act on being opened (a serial line raises its modem lines), so the
-// type is looked at before opening. Opening never waits (O_NONBLOCK) and the
-// open file is looked at again, in case the path was swapped in between. A
-// file larger than kProfileSizeLimit, also one that grows beyond it while it
-// is read, is not read.
+// may act on being opened. A file larger than kProfileSizeLimit, also one
+// that grows beyond it while it is read, is not read.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenRegularFileDescriptor(path);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
     std::optional<std::string> bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) <= kProfileSizeLimit) {
+    if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= kProfileSizeLimit) {
         bytes.emplace();
         bytes->reserve(static_cast<size_t>(st.st_size));
         char chunk[65536];

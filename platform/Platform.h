@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-// The few things the form asks of the operating system itself, from
+// The few things the program asks of the operating system itself, from
 // Platform_posix.cpp or Platform_win.cpp.
 
 // Makes `folder` (UTF-8) the working directory; false when it cannot.
 bool SetWorkingDirectory(const std::string& folder);
 
-// The local time as "yyyy-mm-dd hh:nn:ss " (with the blank).
-std::string LocalTimeStamp();
+// The local time as "yyyy-mm-dd hh:nn:ss" (24-hour clock).
+std::string LocalTimeText();
 
 // `path` with the platform's own folder separator, as messages show it.
 std::string NativePath(const std::string& path);

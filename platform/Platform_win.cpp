@@ -1,23 +1,21 @@
 #include "Platform.h"
 
+#include "Wide.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 
 bool SetWorkingDirectory(const std::string& folder) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0);
-    if (length <= 0) return false;
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, folder.c_str(), -1, wide.data(), length);
-    return SetCurrentDirectoryW(wide.c_str()) != 0;
+    return SetCurrentDirectoryW(Widen(folder).c_str()) != 0;
 }
 
-std::string LocalTimeStamp() {
+std::string LocalTimeText() {
     SYSTEMTIME t{};
     GetLocalTime(&t);
     char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour,
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond);
     return text;
 }
@@ -29,12 +27,7 @@ std::string NativePath(const std::string& path) {
 }
 
 std::FILE* OpenRegularFile(const std::string& path) {
-    const std::wstring wide = [&path] {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-        std::wstring w(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, w.data(), length);
-        return w;
-    }();
+    const std::wstring wide = Widen(path);
     // A folder or a device (CON, COM1, a pipe) is no picture file.
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

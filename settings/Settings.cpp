@@ -1,9 +1,10 @@
 #include "Settings.h"
 
-#include "Captions.h"
 #include "IniText.h"
 #include "Profile.h"
-#include "TextEncoding.h"
+#include "i18n/Texts.h"
+#include "text/TextEncoding.h"
+#include "text/TitleText.h"
 
 const char* const kSettingsFile = "./ZKP_Cfg.ini";
 
@@ -43,7 +44,7 @@ PanelSettings ReadPanelSettings(const std::string& path) {
     bool unicode = false;
     const std::vector<std::string> values =
         ProfileReadStrings(path, kSection, {kLanguageKey, kTitleKey, kEnglishTitleKey},
-                           {"", kDefaultTitleChinese, kDefaultTitleEnglish}, unicode);
+                           {"", TextOf(Text::DefaultTitle, 0), TextOf(Text::DefaultTitle, 1)}, unicode);
     PanelSettings settings;
     settings.languageIndex = static_cast<uint8_t>(ParseWholeNumber(values[0], 1) & 0xFF);
     settings.titleChinese = Title(values[1], unicode);

@@ -1,6 +1,7 @@
 #include "ProfileEncoding.h"
 
 #include "IniText.h"
+#include "text/TextEncoding.h"
 
 #include <cstdint>
 
@@ -20,56 +21,6 @@ unsigned ByteAt(const std::string& bytes, size_t i) {
 
 bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Any code up to U+10FFFF, surrogates included, in the UTF-8 pattern of its size.
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// The code of the character at `i` and its length in bytes; a surrogate's
-// three bytes count as a character (they come from a UTF-16 file). Zero
-// length when no character starts at `i`.
-uint32_t NextCode(const std::string& text, size_t i, size_t& length) {
-    const unsigned c = ByteAt(text, i);
-    length = 0;
-    uint32_t code;
-    size_t extra;
-    if (c < 0x80) {
-        length = 1;
-        return c;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1, code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3, code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + extra >= text.size()) return 0;
-    for (size_t k = 1; k <= extra; ++k) {
-        const unsigned cont = ByteAt(text, i + k);
-        if ((cont & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (cont & 0x3F);
-    }
-    if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF))) return 0;
-    length = extra + 1;
-    return code;
-}
 
 void AppendUnit(std::string& out, uint32_t unit, bool bigEndian) {
     const char high = static_cast<char>(unit >> 8);
@@ -105,7 +56,7 @@ std::string EncodeUtf16(const std::string& text, bool bigEndian) {
     size_t i = 0;
     while (i < text.size()) {
         size_t length;
-        uint32_t code = NextCode(text, i, length);
+        uint32_t code = NextUtf8Code(text, i, length);
         if (length == 0) {
             code = 0xFFFD;
             length = 1;

@@ -1,40 +1,8 @@
+#include "TitleText.h"
+
 #include "TextEncoding.h"
 
 #include <cstdint>
-
-bool IsValidUtf8(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra;
-        uint32_t code;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1, code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2, code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cont = static_cast<unsigned char>(bytes[i + k]);
-            if ((cont & 0xC0) != 0x80) return false;
-            code = (code << 6) | (cont & 0x3F);
-        }
-        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 namespace {
 
@@ -42,12 +10,9 @@ namespace {
 std::u32string Utf8CodePoints(const std::string& bytes) {
     std::u32string points;
     for (size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-        for (size_t k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        points.push_back(code);
-        i += extra + 1;
+        size_t length;
+        points.push_back(NextUtf8Code(bytes, i, length));
+        i += length > 0 ? length : 1;
     }
     return points;
 }
@@ -132,18 +97,6 @@ bool IsPlausibleText(const std::u32string& text) {
 }
 
 }  // namespace
-
-bool IsCompleteCp936(const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) continue;
-        if (c == 0x80) continue;  // the euro sign
-        if (c == 0xFF || i + 1 == bytes.size()) return false;
-        const auto trail = static_cast<unsigned char>(bytes[++i]);
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
-    }
-    return true;
-}
 
 std::string DisplayText(const std::string& bytes) {
     if (!IsValidUtf8(bytes)) return Cp936ToUtf8(bytes);

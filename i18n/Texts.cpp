@@ -1,0 +1,57 @@
+#include "Texts.h"
+
+#include <iterator>
+
+namespace {
+
+struct TextEntry {
+    Text name;
+    const char* chinese;
+    const char* english;
+};
+
+// In the order of the Text enum.
+constexpr TextEntry kTexts[] = {
+    {Text::DefaultTitle, "矩阵控制软件", "LCD Wall Control"},
+    {Text::NotConnected, "端口没连上！", "端口没连上！"},
+    {Text::NotSent, "命令未发出：串口不接收数据！", "Command not sent: the port takes no data!"},
+    {Text::CommandEcho, "CMD: ", "CMD: "},
+    {Text::PortHeldByPanel, "%1：本程序已打开", "%1: held by this panel"},
+    {Text::PortClosed, "%1：已关闭", "%1: closed"},
+    {Text::PortCannotBeOpened, "%1：无法打开，%2", "%1: cannot be opened, %2"},
+    {Text::FailureNoSuchDevice, "设备不存在", "no such device"},
+    {Text::FailureBusy, "被其他程序占用", "another program holds it"},
+    {Text::FailureNoPermission, "没有权限", "no permission"},
+    {Text::FailureNotSerial, "不是串口设备", "not a serial line"},
+    {Text::FailureGone, "设备已断开", "the device is gone"},
+    {Text::FailureStalled, "串口不接收数据", "the line takes no data"},
+    {Text::FailureSystemError, "系统错误 %1", "system error %1"},
+    {Text::CannotWriteFile, "Unable to write to %1", "Unable to write to %1"},
+    {Text::CannotOpenFile, "Cannot open file %1", "Cannot open file %1"},
+    {Text::JpegError, "JPEG error #%1", "JPEG error #%1"},
+};
+
+constexpr bool InEnumOrder() {
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (static_cast<size_t>(kTexts[i].name) != i) return false;
+    }
+    return static_cast<size_t>(Text::JpegError) + 1 == std::size(kTexts);
+}
+static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
+
+}  // namespace
+
+std::string TextOf(Text name, uint8_t languageIndex, const std::string& first, const std::string& second) {
+    const TextEntry& entry = kTexts[static_cast<size_t>(name)];
+    const std::string pattern = languageIndex == 0 ? entry.chinese : entry.english;
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+            text += pattern[i + 1] == '1' ? first : second;
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}

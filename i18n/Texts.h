@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Every text the operator reads beyond the window's captions (which are
+// CaptionTable's, in Captions.h): log lines, tooltips, the reasons a port
+// fails, message-box texts and the default window titles. Each entry holds
+// its Chinese and its English text; the texts themselves are in Texts.cpp,
+// one line per entry, so that a translator or a reviewer sees them together.
+// "%1" and "%2" stand for what TextOf fills in.
+enum class Text : uint8_t {
+    // The window titles when the settings file gives none.
+    DefaultTitle,
+    // Log lines.
+    NotConnected,  // a command while the port is closed, or when it was lost
+    NotSent,       // the line took no byte of a command in time
+    CommandEcho,   // the echo of a routing or scene command, before its bytes in hex
+    // The connect button's tooltip: %1 names the port ("COM3 = /dev/ttyS2").
+    PortHeldByPanel,
+    PortClosed,
+    PortCannotBeOpened,  // %2: one of the reasons below
+    // Why a port could not be opened or was lost.
+    FailureNoSuchDevice,
+    FailureBusy,
+    FailureNoPermission,
+    FailureNotSerial,
+    FailureGone,
+    FailureStalled,
+    FailureSystemError,  // %1: the system's own error code
+    // Error-box texts, as the platform words them in every language.
+    CannotWriteFile,  // %1: the file
+    CannotOpenFile,   // %1: the file
+    JpegError,        // %1: libjpeg's message number
+};
+
+// The text of `name` in the language of `languageIndex` (0 Chinese, any
+// other English), with "%1" and "%2" replaced by `first` and `second`.
+std::string TextOf(Text name, uint8_t languageIndex, const std::string& first = {},
+                   const std::string& second = {});

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// File helpers of the POSIX side (PosixFiles.cpp), for the files that only
+// POSIX systems build.
+
+// A descriptor open for reading on `path` when it is a regular file; -1 for
+// a missing file, a folder, a FIFO or a device. The type is looked at before
+// opening (a FIFO would keep the open waiting for a writer, and a device may
+// act on being opened: a serial line raises its modem lines), opening never
+// waits, and the open file is looked at again in case the path was swapped
+// in between.
+int OpenRegularFileDescriptor(const std::string& path);
+
+// The path with every symbolic link and "." / ".." resolved; the path as it
+// is when it cannot be resolved (it does not exist).
+std::string RealPath(const std::string& path);
