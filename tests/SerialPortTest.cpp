@@ -1,3 +1,4 @@
+#include "platform/PosixFiles.h"
 #include "serial/PortList.h"
 #include "serial/PortLock.h"
 #include "serial/Serialport.h"
@@ -38,8 +39,7 @@ protected:
 
     // The device behind COM3, as lock files name it.
     std::string RealDevice() const {
-        char resolved[PATH_MAX];
-        return realpath(pty.slavePath().c_str(), resolved) ? resolved : pty.slavePath();
+        return RealPath(pty.slavePath());
     }
 
     TempDir tree;

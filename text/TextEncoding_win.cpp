@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "platform/Wide.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,8 +11,5 @@ std::string Cp936ToUtf8(const std::string& bytes) {
     const int units = MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(units), L'\0');
     MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), units);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), size, nullptr, nullptr);
-    return out;
+    return Narrow(wide);
 }

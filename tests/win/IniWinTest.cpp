@@ -3,6 +3,7 @@
 // byte-order mark, also the same bytes after a write.
 
 #include "settings/IniText.h"
+#include "platform/Wide.h"
 #include "settings/ProfileEncoding.h"
 
 #include "WinTempFile.h"
@@ -32,11 +33,7 @@ std::string ProfileReadUtf8(const std::string& path, const char* key) {
     wchar_t buffer[2048];
     const DWORD n = GetPrivateProfileStringW(L"Normal", wide(key).c_str(), wide(kMissing).c_str(), buffer,
                                              sizeof buffer / sizeof buffer[0], wide(path).c_str());
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), utf8.data(), size, nullptr, nullptr);
-    return utf8;
+    return Narrow(std::wstring(buffer, n));
 }
 
 std::string OurRead(const std::string& file, const char* key) {
