@@ -27,10 +27,33 @@ std::string FailureText(PortFailure failure, int systemError, uint8_t languageIn
         return TextOf(Text::FailureGone, languageIndex);
     case PortFailure::Stalled:
         return TextOf(Text::FailureStalled, languageIndex);
+    case PortFailure::Refused:
+        return TextOf(Text::FailureRefused, languageIndex);
+    case PortFailure::NoAnswer:
+        return TextOf(Text::FailureNoAnswer, languageIndex);
+    case PortFailure::UnknownHost:
+        return TextOf(Text::FailureUnknownHost, languageIndex);
+    case PortFailure::HostUnreachable:
+        return TextOf(Text::FailureHostUnreachable, languageIndex);
+    case PortFailure::SettingsRefused:
+        return TextOf(Text::FailureSettingsRefused, languageIndex);
+    case PortFailure::ServerBusy:
+        return TextOf(Text::FailureServerBusy, languageIndex);
     case PortFailure::Other:
         break;
     }
     return TextOf(Text::FailureSystemError, languageIndex, std::to_string(systemError));
+}
+
+// Why a line of ports.ini was left out of the list, in the window's language.
+std::string LeftOutText(const RejectedNetworkPort& rejected, uint8_t languageIndex) {
+    static const Text kReasons[] = {
+        Text::NetworkPortBadName,     Text::NetworkPortNumberOutside, Text::NetworkPortRepeated,
+        Text::NetworkPortNoAddress,   Text::NetworkPortUnknownScheme, Text::NetworkPortNoPort,
+        Text::NetworkPortBadPort,     Text::NetworkPortBadHost,
+    };
+    return TextOf(Text::NetworkPortLeftOut, languageIndex, kNetworkPortsFile, rejected.line) +
+           TextOf(kReasons[static_cast<size_t>(rejected.problem)], languageIndex);
 }
 
 }  // namespace
@@ -45,6 +68,10 @@ void TForm1::UpdatePortToolTips() {
     for (int n = 0; n < g.DiscoveredPortCount; ++n) {
         if (!list.empty()) list += '\n';
         list += describe(g.DiscoveredPorts[n] + 1);
+    }
+    for (const RejectedNetworkPort& rejected : g.NetworkPorts.rejected) {
+        if (!list.empty()) list += '\n';
+        list += LeftOutText(rejected, g.LanguageIndex);
     }
     m_view.SetToolTip(Control::ComboBox_COM, list);
 

@@ -7,6 +7,7 @@
 
 #include "i18n/Captions.h"
 #include "led/LedGeometry.h"
+#include "network/NetworkPorts.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortList.h"
 #include "serial/Serialport.h"
@@ -17,7 +18,8 @@
 
 struct PanelGlobals {
     PortListRoots PortRoots = MachinePortListRoots();  // where COM numbers lead on Linux
-    TSerialPort SerialPort{PortRoots};
+    NetworkPortTable NetworkPorts;  // the COM numbers that lead to serial device servers (ports.ini)
+    TSerialPort SerialPort{PortRoots, &NetworkPorts};
     CaptionTableType CaptionTable = BuiltInCaptions();
     PortNameTableType PortNameTable = MakePortNameTable();
 

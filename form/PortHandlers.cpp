@@ -12,8 +12,13 @@ constexpr int kBaudRate = 9600;
 
 void TForm1::Button_reflashClick() {
     PanelGlobals& g = Globals();
-    g.DiscoveredPortCount = DiscoverPorts(ReadSerialCommValues(g.PortRoots), g.DiscoveredPorts);
+    // The machine's own ports and the network ports of ports.ini beside the
+    // program, which win a number both name.
+    g.NetworkPorts = ReadNetworkPorts(m_paths.programFolder + "/" + kNetworkPortsFile);
+    g.DiscoveredPortCount =
+        DiscoverPorts(WithNetworkPorts(ReadSerialCommValues(g.PortRoots), g.NetworkPorts), g.DiscoveredPorts);
     g.PortDevices = PortDeviceNames(g.PortRoots);
+    for (const auto& [number, address] : g.NetworkPorts.ports) g.PortDevices[number] = address.Text();
     std::vector<std::string> names;
     for (int n = 0; n < g.DiscoveredPortCount; ++n) names.push_back(g.PortNameTable[g.DiscoveredPorts[n]]);
     m_view.FillList(Control::ComboBox_COM, names);

@@ -28,6 +28,23 @@ enum class Text : uint8_t {
     FailureGone,
     FailureStalled,
     FailureSystemError,  // %1: the system's own error code
+    FailureRefused,
+    FailureNoAnswer,
+    FailureUnknownHost,
+    FailureHostUnreachable,
+    FailureSettingsRefused,
+    FailureServerBusy,
+    // The port list's tooltip: a line of ports.ini that names no port. %1:
+    // the file, %2: the line; then one of the reasons after it.
+    NetworkPortLeftOut,
+    NetworkPortBadName,
+    NetworkPortNumberOutside,
+    NetworkPortRepeated,
+    NetworkPortNoAddress,
+    NetworkPortUnknownScheme,
+    NetworkPortNoPort,
+    NetworkPortBadPort,
+    NetworkPortBadHost,
     // Error-box texts, as the platform words them in every language.
     CannotWriteFile,  // %1: the file
     CannotOpenFile,   // %1: the file

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
-# tests need; with --windows also the mingw-w64 cross compiler and Wine, for
+# tests need (ser2net: the tests' serial device server on the network); with --windows also the mingw-w64 cross compiler and Wine, for
 # the Windows build of the core and its tests, and dpkg-dev, with which
 # build-libjpeg.sh unpacks Debian's libjpeg-turbo source; with --fuzz
 # clang and its sanitizer and libFuzzer runtimes.
@@ -14,6 +14,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-wqy-microhei
   xvfb xauth openbox x11-utils
+  ser2net
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev) ;;
@@ -37,3 +38,9 @@ export DEBIAN_FRONTEND=noninteractive
 # Another program's apt run is waited for, not failed on.
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+# ser2net is the tests' serial device server, started by them with a
+# configuration of their own: the system's service stays off.
+if printf '%s\n' "${missing[@]}" | grep -qx ser2net && command -v systemctl >/dev/null &&
+   systemctl is-system-running >/dev/null 2>&1; then
+  $SUDO systemctl disable --now ser2net >/dev/null 2>&1 || true
+fi

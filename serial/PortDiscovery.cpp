@@ -41,3 +41,16 @@ uint8_t DiscoverPorts(const std::optional<std::vector<std::string>>& values,
     std::sort(ports.begin(), ports.begin() + count);
     return static_cast<uint8_t>(count);
 }
+
+std::optional<std::vector<std::string>> WithNetworkPorts(const std::optional<std::vector<std::string>>& values,
+                                                         const NetworkPortTable& network) {
+    if (!values && network.ports.empty()) return std::nullopt;
+    std::vector<std::string> all;
+    if (values) {
+        for (const std::string& value : *values) {
+            if (!network.ports.count(MatchPortName(value) + 1)) all.push_back(value);
+        }
+    }
+    for (const auto& entry : network.ports) all.push_back("COM" + std::to_string(entry.first));
+    return all;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/NetworkPorts.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -23,5 +25,12 @@ constexpr int kMaxDiscoveredPorts = 255;
 // Fills `ports` with the sorted indexes of the ports that `values` name and
 // returns how many are in use. A value naming no port is skipped; entries
 // beyond the count are left as they were. No key (nullopt) gives 0.
+// `values` (the machine's own ports) with the network ports added as
+// "COMn"; a value of a number that the network ports name is left out, so
+// that the network port wins it. No key (nullopt) with network ports gives
+// those alone.
+std::optional<std::vector<std::string>> WithNetworkPorts(const std::optional<std::vector<std::string>>& values,
+                                                         const NetworkPortTable& network);
+
 uint8_t DiscoverPorts(const std::optional<std::vector<std::string>>& values,
                       DiscoveredPortArray& ports);

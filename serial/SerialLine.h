@@ -15,6 +15,13 @@ enum class PortFailure {
     NotSerial,     // the device is no serial line, or refuses the line settings
     Gone,          // a write found the device gone (a USB adapter pulled out)
     Stalled,       // a write waited in vain for the line to take a byte
+    // A line through a serial device server:
+    Refused,          // the host refused the connection: nothing listens there
+    NoAnswer,         // the host did not answer in time
+    UnknownHost,      // the name did not resolve (in time)
+    HostUnreachable,  // no route to the host
+    SettingsRefused,  // the server refused RFC 2217 or the line settings
+    ServerBusy,       // the server closed the connection at once: it serves another client
     Other,
 };
 

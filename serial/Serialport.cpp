@@ -3,6 +3,8 @@
 
 #include "Serialport.h"
 
+#include "NetworkLine.h"
+
 namespace {
 
 constexpr int kByteWriteWaitMs = 1000;
@@ -11,17 +13,27 @@ constexpr int kReadWaitMs = 2000;
 
 }  // namespace
 
-TSerialPort::TSerialPort(const PortListRoots& ports) : m_ports(&ports), m_line(MakeSerialLine(ports)) {}
+TSerialPort::TSerialPort(const PortListRoots& ports, const NetworkPortTable* network)
+    : m_ports(&ports), m_network(network), m_line(MakeSerialLine(ports)) {}
 
 TSerialPort::~TSerialPort() { Close(); }
 
 bool TSerialPort::Open(int nPort, int nBaud) {
     if (m_bOpened) return true;
+    if (m_network) {
+        const auto entry = m_network->ports.find(nPort);
+        if (entry != m_network->ports.end()) return OpenLine(MakeNetworkLine(entry->second), entry->second.Text(), nBaud);
+    }
     const std::string path = SerialDevicePath(*m_ports, nPort);
     if (path.empty()) {
         Fail({PortFailure::NoSuchPort, 0});
         return false;
     }
+    return OpenLine(MakeSerialLine(*m_ports), path, nBaud);
+}
+
+bool TSerialPort::OpenLine(std::unique_ptr<SerialLine> line, const std::string& path, int nBaud) {
+    m_line = std::move(line);
     const LineStatus status = m_line->Open(path, nBaud);
     Fail(status);
     if (!status.ok()) return false;

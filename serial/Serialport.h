@@ -2,17 +2,21 @@
 
 #include "PortList.h"
 #include "SerialLine.h"
+#include "network/NetworkPorts.h"
 
 #include <memory>
 
 // The one serial port of the panel. Every operation reports by its result and
 // shows nothing; the callers decide what the operator sees. This class keeps
 // the port's state and the rules that hold on every platform; the line
-// itself is the platform's SerialLine.
+// itself is a SerialLine: the platform's serial port, or a serial device
+// server on the network for a COM number that the network ports name.
 class TSerialPort {
 public:
-    // The port numbers are looked up in `ports`, which must outlive the port.
-    explicit TSerialPort(const PortListRoots& ports = MachinePortListRoots());
+    // The port numbers are looked up in `network` first, then in `ports`;
+    // both must outlive the port.
+    explicit TSerialPort(const PortListRoots& ports = MachinePortListRoots(),
+                         const NetworkPortTable* network = nullptr);
     ~TSerialPort();
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
@@ -46,9 +50,11 @@ public:
     int LastSystemError() const;
 
 private:
+    bool OpenLine(std::unique_ptr<SerialLine> line, const std::string& path, int nBaud);
     void Fail(const LineStatus& status);
 
     const PortListRoots* m_ports;
+    const NetworkPortTable* m_network;
     std::unique_ptr<SerialLine> m_line;
     LineStatus m_status;
     bool m_bOpened = false;

@@ -123,7 +123,28 @@ int HexDigit(char c) {
     return -1;
 }
 
+std::string Unquoted(std::string value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 }  // namespace
+
+std::vector<IniEntry> IniSectionEntries(const std::string& text, const std::string& section) {
+    std::vector<IniEntry> entries;
+    size_t lastLineEnd = 0;
+    WalkSection(text, section, lastLineEnd, [&](const Line& line) {
+        if (line.comment) return false;
+        IniEntry entry;
+        entry.key = text.substr(line.name.begin, line.name.end - line.name.begin);
+        if (line.hasValue) entry.value = Unquoted(text.substr(line.value.begin, line.value.end - line.value.begin));
+        entries.push_back(std::move(entry));
+        return false;
+    });
+    return entries;
+}
 
 std::vector<std::optional<std::string>> IniLookupAll(const std::string& text, const std::string& section,
                                                      const std::vector<std::string>& keys) {
@@ -139,11 +160,7 @@ std::vector<std::optional<std::string>> IniLookupAll(const std::string& text, co
             --left;
             // The first line of a key counts, also when it has no value.
             if (!line.hasValue) continue;
-            std::string value = text.substr(line.value.begin, line.value.end - line.value.begin);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-                value = value.substr(1, value.size() - 2);
-            }
-            found[k] = std::move(value);
+            found[k] = Unquoted(text.substr(line.value.begin, line.value.end - line.value.begin));
         }
         return left == 0;
     });

@@ -22,6 +22,15 @@ std::optional<std::string> IniLookup(const std::string& text, const std::string&
 std::vector<std::optional<std::string>> IniLookupAll(const std::string& text, const std::string& section,
                                                      const std::vector<std::string>& keys);
 
+// Every key line of the first section called `section`, in the file's
+// order (repeated keys too), each value read as IniLookup reads it; a line
+// without '=' has no value.
+struct IniEntry {
+    std::string key;
+    std::optional<std::string> value;
+};
+std::vector<IniEntry> IniSectionEntries(const std::string& text, const std::string& section);
+
 // `text` with `key` in `section` set to `value`. Only the value of the first
 // matching line changes; a missing key goes after the last non-blank line of
 // its section, a missing section at the end; new lines end in CR LF. Every

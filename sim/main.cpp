@@ -4,13 +4,18 @@
 
 #include "Decoder.h"
 #include "DeviceState.h"
+#include "LineSettings.h"
 #include "Report.h"
+#include "Rfc2217Server.h"
 
 #include "platform/Platform.h"
 #include "serial/RawTerminal.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,12 +37,17 @@ constexpr int kBaudRate = 9600;
 const char* const kUsage =
     "usage: lcdwall-sim [--json] [--link N [--ports DIR]] [--quiet-ms MS]\n"
     "       lcdwall-sim [--json] --device PATH [--quiet-ms MS]\n"
+    "       lcdwall-sim [--json] --listen [HOST:]PORT [--rfc2217] [--quiet-ms MS]\n"
     "\n"
     "Emulates the matrix switcher at the other end of LCD Wall Control's serial line.\n"
     "Without --device it makes a pseudo-terminal and prints its path; --link N also\n"
     "links it as DIR/comN (default: the ports/ folder beside this program, which is\n"
     "where lcdwall looks), so the panel lists it as COM N. --device opens a serial\n"
-    "device at 9600 baud, 8N1, instead.\n"
+    "device at 9600 baud, 8N1, instead. --listen serves the line on TCP, as a serial\n"
+    "device server does (on 127.0.0.1 unless HOST names another address; one client\n"
+    "at a time): raw, or with --rfc2217 as Telnet with the COM port option, whose\n"
+    "line settings it prints. It prints the settings that a program gives its\n"
+    "pseudo-terminal too.\n"
     "\n"
     "Prints one line per command, time-stamped; --json prints JSON lines. Bytes that\n"
     "form no command are shown in hex; bytes held for more than --quiet-ms (500)\n"
@@ -66,6 +76,8 @@ struct Options {
     int link = 0;
     std::string portsDir;
     std::string device;
+    std::string listen;
+    bool rfc2217 = false;
     int quietMs = 500;
 };
 
@@ -90,12 +102,18 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.portsDir = argv[++i];
         } else if (arg == "--device" && hasValue) {
             o.device = argv[++i];
+        } else if (arg == "--listen" && hasValue) {
+            o.listen = argv[++i];
+        } else if (arg == "--rfc2217") {
+            o.rfc2217 = true;
         } else if (arg == "--quiet-ms" && hasValue) {
             if (!ParseNumber(argv[++i], 1, 60000, o.quietMs)) return false;
         } else {
             return false;
         }
     }
+    if (o.rfc2217 && o.listen.empty()) return false;
+    if (!o.listen.empty()) return o.device.empty() && o.link == 0 && o.portsDir.empty();
     return o.device.empty() || (o.link == 0 && o.portsDir.empty());
 }
 
@@ -170,6 +188,87 @@ bool OpenPseudoTerminal(const Options& o, Line& line) {
     return true;
 }
 
+// "7000", "127.0.0.1:7000", "[::1]:7000": a numeric address to listen on,
+// loopback when none is given.
+bool OpenListener(const std::string& spec, bool rfc2217, Line& line) {
+    std::string host = "127.0.0.1";
+    std::string port = spec;
+    const size_t colon = spec.rfind(':');
+    if (colon != std::string::npos) {
+        host = spec.substr(0, colon);
+        port = spec.substr(colon + 1);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+        std::fprintf(stderr, "lcdwall-sim: %s is no numeric address and port\n", spec.c_str());
+        return false;
+    }
+    line.fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    const int on = 1;
+    if (line.fd >= 0) setsockopt(line.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const bool listening = line.fd >= 0 && bind(line.fd, found->ai_addr, found->ai_addrlen) == 0 && listen(line.fd, 4) == 0;
+    const int error = errno;
+    freeaddrinfo(found);
+    if (!listening) {
+        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", spec.c_str(), std::strerror(error));
+        return false;
+    }
+    const bool ipv6 = host.find(':') != std::string::npos;
+    line.path = std::string(rfc2217 ? "rfc2217://" : "tcp://") + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "") + ":" + port;
+    return true;
+}
+
+std::string PeerName(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    char host[64] = "?";
+    char port[16] = "?";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        getnameinfo(reinterpret_cast<sockaddr*>(&address), size, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV);
+    }
+    return std::string(host) + ":" + port;
+}
+
+// The settings a program gave the terminal `fd`.
+LineSettings TerminalSettings(int fd) {
+    LineSettings settings;
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return settings;
+    static const struct {
+        speed_t speed;
+        uint32_t baud;
+    } kSpeeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},
+                   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200}};
+    for (const auto& s : kSpeeds) {
+        if (cfgetospeed(&tio) == s.speed) settings.baud = s.baud;
+    }
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: settings.dataBits = 5; break;
+    case CS6: settings.dataBits = 6; break;
+    case CS7: settings.dataBits = 7; break;
+    default: settings.dataBits = 8; break;
+    }
+    settings.parity = !(tio.c_cflag & PARENB) ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
+    settings.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    settings.flow = (tio.c_cflag & CRTSCTS) ? "RTS/CTS" : (tio.c_iflag & (IXON | IXOFF)) ? "XON/XOFF" : "none";
+    return settings;
+}
+
+void SendAll(int fd, const TelnetBytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
 class Printer {
 public:
     explicit Printer(bool json) : m_json(json) {}
@@ -185,6 +284,24 @@ public:
     }
     void state(const DeviceState& state) const {
         std::printf("%s%s", m_json ? StateJson(state).c_str() : StateTable(state).c_str(), m_json ? "\n" : "");
+        std::fflush(stdout);
+    }
+    void lineSettings(const LineSettings& settings) const {
+        const std::string time = LocalTimeText();
+        if (m_json) {
+            std::printf("%s\n", LineSettingsJson(settings, time).c_str());
+        } else {
+            std::printf("%s line settings: %s\n", time.c_str(), LineSettingsText(settings).c_str());
+        }
+        std::fflush(stdout);
+    }
+    void client(const char* what, const std::string& peer) const {
+        if (m_json) {
+            std::printf("{\"time\":\"%s\",\"event\":\"%s\",\"peer\":\"%s\"}\n", LocalTimeText().c_str(), what,
+                        peer.c_str());
+        } else {
+            std::printf("%s client %s: %s\n", LocalTimeText().c_str(), what, peer.c_str());
+        }
         std::fflush(stdout);
     }
     void listening(const Line& line) const {
@@ -242,7 +359,10 @@ int main(int argc, char** argv) {
     }
     InstallSignals();
     Line line;
-    const bool opened = options.device.empty() ? OpenPseudoTerminal(options, line) : OpenDevice(options.device, line);
+    const bool network = !options.listen.empty();
+    const bool opened = network                   ? OpenListener(options.listen, options.rfc2217, line)
+                        : options.device.empty() ? OpenPseudoTerminal(options, line)
+                                                 : OpenDevice(options.device, line);
     if (!opened) return 1;
 
     const Printer printer(options.json);
@@ -252,24 +372,63 @@ int main(int argc, char** argv) {
     bool readStdin = true;
     std::string requests;
     int status = 0;
+    // The network's one client, and its Telnet side.
+    int client = -1;
+    std::string peer;
+    Rfc2217Server telnetServer;
+    // What the program on the pseudo-terminal's other side set, as last seen.
+    LineSettings terminal = line.keepAlive >= 0 ? TerminalSettings(line.keepAlive) : LineSettings{};
 
     while (!g_stop) {
         if (g_printState) {
             g_printState = 0;
             printer.state(state);
         }
-        pollfd fds[2] = {{line.fd, POLLIN, 0}, {readStdin ? STDIN_FILENO : -1, POLLIN, 0}};
-        const int ready = poll(fds, 2, decoder.Held() > 0 ? options.quietMs : 1000);
+        const int source = network ? client : line.fd;
+        pollfd fds[3] = {{source, POLLIN, 0},
+                         {readStdin ? STDIN_FILENO : -1, POLLIN, 0},
+                         {network ? line.fd : -1, POLLIN, 0}};
+        const int ready = poll(fds, 3, decoder.Held() > 0 ? options.quietMs : 1000);
         if (ready < 0 && errno == EINTR) continue;
+        if (line.keepAlive >= 0) {
+            const LineSettings now = TerminalSettings(line.keepAlive);
+            if (now != terminal) printer.lineSettings(now);
+            terminal = now;
+        }
         if (ready == 0) {
             Handle(decoder.Flush(), state, printer);
             continue;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (fds[2].revents & POLLIN) {
+            const int accepted = accept4(line.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted >= 0 && client >= 0) {
+                // One client at a time, as a serial device server keeps it.
+                printer.client("refused", PeerName(accepted));
+                close(accepted);
+            } else if (accepted >= 0) {
+                client = accepted;
+                peer = PeerName(client);
+                telnetServer = Rfc2217Server();
+                printer.client("connected", peer);
+            }
+        }
+        if (source >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             uint8_t buffer[1024];
-            const ssize_t n = read(line.fd, buffer, sizeof buffer);
-            if (n > 0) {
+            const ssize_t n = read(source, buffer, sizeof buffer);
+            if (n > 0 && network && options.rfc2217) {
+                TelnetBytes data, reply;
+                if (telnetServer.Receive(buffer, static_cast<size_t>(n), data, reply)) {
+                    printer.lineSettings(telnetServer.settings());
+                }
+                SendAll(client, reply);
+                Handle(decoder.Feed(data.data(), data.size()), state, printer);
+            } else if (n > 0) {
                 Handle(decoder.Feed(buffer, static_cast<size_t>(n)), state, printer);
+            } else if (network && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+                Handle(decoder.Flush(), state, printer);
+                printer.client("closed", peer);
+                close(client);
+                client = -1;
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 std::fprintf(stderr, "lcdwall-sim: the line closed\n");
                 status = 1;
@@ -283,6 +442,7 @@ int main(int argc, char** argv) {
     printer.state(state);
     if (!line.link.empty()) unlink(line.link.c_str());
     if (line.keepAlive >= 0) close(line.keepAlive);
+    if (client >= 0) close(client);
     close(line.fd);
     return status;
 }

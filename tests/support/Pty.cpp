@@ -52,3 +52,22 @@ void Pty::write(const std::vector<uint8_t>& bytes) {
         throw std::runtime_error("pty write failed");
     }
 }
+
+std::string Pty::lineSettings() const {
+    termios tio{};
+    if (tcgetattr(m_slaveKeepAlive, &tio) != 0) return "?";
+    static const struct {
+        speed_t speed;
+        const char* text;
+    } kSpeeds[] = {{B1200, "1200"}, {B2400, "2400"}, {B4800, "4800"}, {B9600, "9600"}, {B19200, "19200"},
+                   {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
+    std::string text = "?";
+    for (const auto& s : kSpeeds) {
+        if (cfgetospeed(&tio) == s.speed) text = s.text;
+    }
+    const tcflag_t size = tio.c_cflag & CSIZE;
+    text += size == CS5 ? " 5" : size == CS6 ? " 6" : size == CS7 ? " 7" : " 8";
+    text += !(tio.c_cflag & PARENB) ? "N" : (tio.c_cflag & PARODD) ? "O" : "E";
+    text += (tio.c_cflag & CSTOPB) ? "2" : "1";
+    return text;
+}

@@ -21,6 +21,9 @@ public:
     // Everything that arrives within `quietMs`.
     std::vector<uint8_t> drain(int quietMs = 100);
     void write(const std::vector<uint8_t>& bytes);
+    // The line settings the device side was given, as "9600 8N1" (other
+    // speeds by their number; "?" when unknown).
+    std::string lineSettings() const;
     // Closes the test's end, as when the device goes away.
     void closeMaster();
 

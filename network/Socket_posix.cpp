@@ -1,0 +1,134 @@
+#include "Socket.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <linux/sockios.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+SocketStatus FromErrno(int error) {
+    switch (error) {
+    case 0:
+        return {};
+    case EAGAIN:
+    case EINPROGRESS:
+    case EINTR:
+        return {SocketError::WouldBlock, error};
+    case ECONNREFUSED:
+        return {SocketError::Refused, error};
+    case ECONNRESET:
+    case EPIPE:
+    case ENOTCONN:
+    case ETIMEDOUT:  // keep-alive found the peer gone
+    case ECONNABORTED:
+        return {SocketError::Closed, error};
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+        return {SocketError::Unreachable, error};
+    default:
+        return {SocketError::Other, error};
+    }
+}
+
+bool Wait(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int result;
+    do {
+        result = poll(&p, 1, timeoutMs);
+    } while (result < 0 && errno == EINTR);
+    return result > 0;
+}
+
+}  // namespace
+
+std::vector<SocketAddress> ResolveHost(const std::string& host, uint16_t port, int& systemError) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    systemError = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    std::vector<SocketAddress> addresses;
+    if (systemError != 0) return addresses;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
+        addresses.push_back({a->ai_family, std::vector<uint8_t>(bytes, bytes + a->ai_addrlen)});
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+SocketStatus Socket::StartConnect(const SocketAddress& address) {
+    Close();
+    const int fd = socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return FromErrno(errno);
+    m_handle = fd;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(address.bytes.data()),
+                static_cast<socklen_t>(address.bytes.size())) == 0) {
+        return {};
+    }
+    return FromErrno(errno);
+}
+
+SocketStatus Socket::ConnectResult() {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return FromErrno(errno);
+    return FromErrno(error);
+}
+
+void Socket::ConfigureConnected() {
+    const int fd = static_cast<int>(m_handle);
+    const int on = 1, idle = 10, interval = 5, count = 3, buffer = 4096;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+}
+
+bool Socket::WaitWritable(int timeoutMs) { return Wait(static_cast<int>(m_handle), POLLOUT, timeoutMs); }
+
+bool Socket::WaitReadable(int timeoutMs) { return Wait(static_cast<int>(m_handle), POLLIN, timeoutMs); }
+
+SocketStatus Socket::Send(const uint8_t* data, size_t size, size_t& sent) {
+    sent = 0;
+    // MSG_NOSIGNAL: a closed connection is an error to report, not SIGPIPE.
+    const ssize_t n = send(static_cast<int>(m_handle), data, size, MSG_NOSIGNAL);
+    if (n < 0) return FromErrno(errno);
+    sent = static_cast<size_t>(n);
+    return {};
+}
+
+SocketStatus Socket::Receive(uint8_t* buffer, size_t size, size_t& received) {
+    received = 0;
+    const ssize_t n = recv(static_cast<int>(m_handle), buffer, size, 0);
+    if (n < 0) return FromErrno(errno);
+    if (n == 0) return {SocketError::Closed, 0};
+    received = static_cast<size_t>(n);
+    return {};
+}
+
+int Socket::Unacknowledged() {
+    int queued = 0;
+    return ioctl(static_cast<int>(m_handle), SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+bool Socket::IsOpen() const { return m_handle >= 0; }
+
+void Socket::Close() {
+    if (m_handle < 0) return;
+    close(static_cast<int>(m_handle));
+    m_handle = -1;
+}
