@@ -1,5 +1,9 @@
 #include "Socket.h"
 
+#include "AddressList.h"
+
+#include "platform/PosixFiles.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -40,15 +44,6 @@ SocketStatus FromErrno(int error) {
     }
 }
 
-bool Wait(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    int result;
-    do {
-        result = poll(&p, 1, timeoutMs);
-    } while (result < 0 && errno == EINTR);
-    return result > 0;
-}
-
 }  // namespace
 
 std::vector<SocketAddress> ResolveHost(const std::string& host, uint16_t port, int& systemError) {
@@ -58,12 +53,8 @@ std::vector<SocketAddress> ResolveHost(const std::string& host, uint16_t port, i
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     systemError = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    std::vector<SocketAddress> addresses;
-    if (systemError != 0) return addresses;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        addresses.push_back({a->ai_family, std::vector<uint8_t>(bytes, bytes + a->ai_addrlen)});
-    }
+    if (systemError != 0) return {};
+    std::vector<SocketAddress> addresses = AddressList(found);
     freeaddrinfo(found);
     return addresses;
 }
@@ -98,9 +89,9 @@ void Socket::ConfigureConnected() {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
 }
 
-bool Socket::WaitWritable(int timeoutMs) { return Wait(static_cast<int>(m_handle), POLLOUT, timeoutMs); }
+bool Socket::WaitWritable(int timeoutMs) { return WaitForEvents(static_cast<int>(m_handle), POLLOUT, timeoutMs) != 0; }
 
-bool Socket::WaitReadable(int timeoutMs) { return Wait(static_cast<int>(m_handle), POLLIN, timeoutMs); }
+bool Socket::WaitReadable(int timeoutMs) { return WaitForEvents(static_cast<int>(m_handle), POLLIN, timeoutMs) != 0; }
 
 SocketStatus Socket::Send(const uint8_t* data, size_t size, size_t& sent) {
     sent = 0;

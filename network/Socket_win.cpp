@@ -1,5 +1,7 @@
 #include "Socket.h"
 
+#include "AddressList.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <mstcpip.h>
@@ -69,12 +71,8 @@ std::vector<SocketAddress> ResolveHost(const std::string& host, uint16_t port, i
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     systemError = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    std::vector<SocketAddress> addresses;
-    if (systemError != 0) return addresses;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        addresses.push_back({a->ai_family, std::vector<uint8_t>(bytes, bytes + a->ai_addrlen)});
-    }
+    if (systemError != 0) return {};
+    std::vector<SocketAddress> addresses = AddressList(found);
     freeaddrinfo(found);
     return addresses;
 }

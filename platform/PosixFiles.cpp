@@ -1,9 +1,11 @@
 #include "PosixFiles.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -24,4 +26,13 @@ int OpenRegularFileDescriptor(const std::string& path) {
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+int WaitForEvents(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int result;
+    do {
+        result = poll(&p, 1, timeoutMs);
+    } while (result < 0 && errno == EINTR);
+    return result > 0 ? p.revents : 0;
 }

@@ -13,6 +13,11 @@
 // in between.
 int OpenRegularFileDescriptor(const std::string& path);
 
+// Waits up to `timeoutMs` for `events` (POLLIN, POLLOUT) on `fd`, a signal
+// that interrupts the wait notwithstanding; the events that came (poll's
+// revents, which may hold POLLHUP or POLLERR), 0 when none did in time.
+int WaitForEvents(int fd, short events, int timeoutMs);
+
 // The path with every symbolic link and "." / ".." resolved; the path as it
 // is when it cannot be resolved (it does not exist).
 std::string RealPath(const std::string& path);

@@ -73,7 +73,7 @@ fi
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCDWALL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" \
-  --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench >/dev/null
+  --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench network_bench >/dev/null
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
 echo
@@ -115,5 +115,8 @@ echo "== activity log (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 echo
 echo "== settings file (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 ./build-bench/settings_bench 50
+echo
+echo "== a command's latency through each kind of line (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
+./build-bench/network_bench 300
 echo
 echo "== done (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="

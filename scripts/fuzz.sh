@@ -26,7 +26,7 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 # the logo, whose few bytes may claim a picture of any size, the limits that
 # make a decode out of proportion fail: 256 MB in one allocation, 2 GB in
 # all, 30 s for one input.
-targets=(decoder_fuzz ini_fuzz profile_file_fuzz port_name_fuzz title_text_fuzz text_frame_fuzz logo_fuzz)
+targets=(decoder_fuzz ini_fuzz profile_file_fuzz port_name_fuzz title_text_fuzz text_frame_fuzz logo_fuzz telnet_fuzz)
 declare -A options=(
   [decoder_fuzz]="-max_len=256"
   [ini_fuzz]="-max_len=2048"
@@ -34,6 +34,7 @@ declare -A options=(
   [port_name_fuzz]="-max_len=512"
   [title_text_fuzz]="-max_len=1024"
   [text_frame_fuzz]="-max_len=512"
+  [telnet_fuzz]="-max_len=1024"
   [logo_fuzz]="-max_len=16384 -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=30"
 )
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}" logo_seeds

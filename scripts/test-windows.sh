@@ -2,7 +2,8 @@
 # Cross-builds the Qt-free core, the form and their tests for Windows with
 # mingw-w64 and runs them under Wine, headless, in a Wine prefix of their own. The serial
 # port tests get COM42: a pseudo-terminal that sends back what it receives
-# (build/tests/pty_loopback, from the native build).
+# (build/tests/pty_loopback, from the native build); the network port tests
+# reach the same line through ser2net.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,9 +28,29 @@ run_under_wine() {  # log-name, extra pty_loopback options..., -- test options..
 }
 
 export LCDWALL_LOOPBACK_COM=42
+# A serial device server on the same loopback line, for the network ports:
+# Debian's ser2net on 127.0.0.1, raw TCP and RFC 2217, under a time-out. The
+# port after the RFC 2217 one stays free (nothing listening: refused).
+read -r raw_port rfc_port _ < <(python3 scripts/free-ports.py 3)
+cat >build-win/ser2net.yaml <<END
+connection: &raw
+    accepter: tcp,127.0.0.1,$raw_port
+    connector: serialdev,$WINEPREFIX/dosdevices/com42,9600n81,local
+connection: &rfc2217
+    accepter: telnet(rfc2217),tcp,127.0.0.1,$rfc_port
+    connector: serialdev,$WINEPREFIX/dosdevices/com42,19200e71,local
+END
+timeout -k 5 600 /usr/sbin/ser2net -n -u -c build-win/ser2net.yaml -P "$PWD/build-win/ser2net.pid" \
+  >build-win/ser2net.log 2>&1 &
+ser2net_pid=$!
+trap 'kill $ser2net_pid 2>/dev/null || true' EXIT
+export LCDWALL_NETWORK_RAW="tcp://127.0.0.1:$raw_port"
+export LCDWALL_NETWORK_RFC2217="rfc2217://127.0.0.1:$rfc_port"
 status=0
 run_under_wine wine-tests -- wine build-win/tests/core_tests.exe --gtest_color=no \
   --gtest_filter=-SerialPortWinHangUp.* || status=$?
+kill $ser2net_pid 2>/dev/null || true
+unset LCDWALL_NETWORK_RAW LCDWALL_NETWORK_RFC2217
 export LCDWALL_HANG_UP_TEXT="<hang up>"
 run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
   wine build-win/tests/core_tests.exe --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?

@@ -5,6 +5,7 @@
 
 #include "PortLock.h"
 #include "RawTerminal.h"
+#include "platform/PosixFiles.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,15 +20,6 @@
 #include <thread>
 
 namespace {
-
-int WaitFor(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    int result;
-    do {
-        result = poll(&p, 1, timeoutMs);
-    } while (result < 0 && errno == EINTR);
-    return result > 0 ? p.revents : 0;
-}
 
 // The errors of a write to a device that is no longer there.
 bool IsDeviceGone(int error) {
@@ -114,7 +106,7 @@ public:
                 return {IsDeviceGone(errno) ? PortFailure::Gone : PortFailure::Other, errno};
             }
             // The output queue is full: wait for room once, then give up.
-            if (attempt == 0 && !(WaitFor(m_fd, POLLOUT, timeoutMs) & POLLOUT)) break;
+            if (attempt == 0 && !(WaitForEvents(m_fd, POLLOUT, timeoutMs) & POLLOUT)) break;
         }
         return {PortFailure::Stalled, EAGAIN};
     }
@@ -130,7 +122,7 @@ public:
     }
 
     int BytesWaiting(int timeoutMs) override {
-        if (QueuedInput(m_fd) == 0) WaitFor(m_fd, POLLIN, timeoutMs);
+        if (QueuedInput(m_fd) == 0) WaitForEvents(m_fd, POLLIN, timeoutMs);
         return std::max(QueuedInput(m_fd), 0);
     }
 
@@ -145,7 +137,7 @@ public:
                 got += static_cast<int>(n);
             } else if (n < 0 && errno == EINTR) {
                 continue;
-            } else if (n < 0 && errno == EAGAIN && WaitFor(m_fd, POLLIN, timeoutMs)) {
+            } else if (n < 0 && errno == EAGAIN && WaitForEvents(m_fd, POLLIN, timeoutMs)) {
                 continue;
             } else {
                 break;
