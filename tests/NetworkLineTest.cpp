@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -78,13 +79,18 @@ TEST(NetworkLine, OpenFailsWithinItsBoundAndSaysWhy) {
 }
 
 TEST(NetworkLine, ANameThatDoesNotResolveOrHangsCostsAtMostTheBound) {
-    // The resolver is the test's, so that no name server is asked.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    const HostResolver hangs = [&](const std::string&, uint16_t, int&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        released.wait(lock, [&] { return release; });
+    // The resolver is the test's, so that no name server is asked. The one
+    // that hangs waits until the test lets it go; its state outlives the
+    // test, as the thread that runs it may.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const HostResolver hangs = [gate](const std::string&, uint16_t, int&) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->released.wait(lock, [&] { return gate->release; });
         return std::vector<SocketAddress>{};
     };
     const HostResolver unknown = [](const std::string&, uint16_t, int& error) {
@@ -104,10 +110,10 @@ TEST(NetworkLine, ANameThatDoesNotResolveOrHangsCostsAtMostTheBound) {
     EXPECT_GE(MillisecondsSince(start), 2900);
     EXPECT_LE(MillisecondsSince(start), 3300);
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        release = true;
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->release = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
 }
 
 TEST(NetworkLine, AServerThatGoesAwayIsALostDevice) {
