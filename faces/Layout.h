@@ -29,3 +29,10 @@ struct ControlLayout {
 
 // In the order of Unit1.ui.
 const std::vector<ControlLayout>& ControlLayouts();
+
+// Whether the operator can see the control: it is visible and lies within
+// its group box, which clips what lies beyond its edges (four buttons of the
+// form lie wholly beyond GroupBox1's right edge, so they never show). A
+// control the operator cannot see is no tab stop either: a key on it would
+// send commands with nothing on screen.
+bool IsSeen(const ControlLayout& layout);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
-# tests need (ser2net: the tests' serial device server on the network); with --windows also the mingw-w64 cross compiler and Wine, for
-# the Windows build of the core and its tests, and dpkg-dev, with which
-# build-libjpeg.sh unpacks Debian's libjpeg-turbo source; with --fuzz
-# clang and its sanitizer and libFuzzer runtimes.
+# tests need (ser2net: the tests' serial device server on the network);
+# with --windows also the mingw-w64 cross compiler and Wine, for the Windows
+# build of the core and its tests, dpkg-dev, with which build-libjpeg.sh
+# unpacks Debian's libjpeg-turbo source, and rsvg-convert and icotool, which
+# make the program's icon; with --fuzz clang and its sanitizer and
+# libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
 
@@ -17,7 +19,7 @@ packages=(
   ser2net
 )
 case "${1:-}" in
-  --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev) ;;
+  --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev librsvg2-bin icoutils) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac
 

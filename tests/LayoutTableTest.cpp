@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,16 @@ TEST(LayoutTable, PlacesAreInTheWindowsClientArea) {
         EXPECT_EQ(l.height, c.height);
         EXPECT_EQ(l.visible, c.visible);
     }
+}
+
+TEST(LayoutTable, WhatLiesBeyondItsGroupBoxIsNotSeen) {
+    std::vector<std::string> unseen;
+    for (const ControlLayout& layout : ControlLayouts()) {
+        if (layout.visible && !IsSeen(layout)) unseen.push_back(ControlName(layout.control));
+    }
+    EXPECT_EQ(unseen, (std::vector<std::string>{"Button5", "Button9", "Button10", "Button12"}));
+    EXPECT_TRUE(IsSeen(Find(Control::Button6)));
+    EXPECT_FALSE(IsSeen(Find(Control::CheckBox1)));  // the hidden LED panel
 }
 
 TEST(LayoutTable, KindsTextsItemsAndTabOrder) {

@@ -3,6 +3,7 @@
 #include "LogView.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +203,36 @@ TEST_F(WindowLayoutTest, TabOrderFollowsTheLayout) {
         w = w->nextInFocusChain();
     } while (w != control<QWidget>("ComboBox_COM"));
     EXPECT_EQ(chain, order);
+}
+
+TEST_F(WindowLayoutTest, TabWalksOnlyTheControlsTheOperatorSees) {
+    QtPanel& form = startWindow();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // Four buttons lie beyond GroupBox1's right edge, which clips them.
+    for (const char* name : {"Button5", "Button9", "Button10", "Button12"}) {
+        SCOPED_TRACE(name);
+        auto* button = control<QWidget>(name);
+        EXPECT_GE(button->x(), control<QWidget>("GroupBox1")->width());
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
+    const QStringList seen = {"ComboBox_COM", "com_connect", "Button6",   "Button7",
+                              "Button8",      "Button11",    "Button_reflash", "language_select",
+                              "ComboBox1",    "ComboBox2",   "ComboBox3", "Memo1"};
+    control<QWidget>("ComboBox_COM")->setFocus();
+    QStringList walked;
+    for (int i = 0; i < seen.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && !seen.contains(focus->objectName()) && focus->objectName() != "Button5" &&
+               focus->objectName() != "Button9" && focus->objectName() != "Button10" &&
+               focus->objectName() != "Button12") {
+            focus = focus->parentWidget();  // an editable list's own line edit
+        }
+        walked << (focus ? focus->objectName() : QStringLiteral("?"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, seen);
 }
 
 TEST_F(WindowLayoutTest, TheWindowKeepsItsDesignedPlaceAndNothingMovesOnResize) {

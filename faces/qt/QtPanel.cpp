@@ -60,6 +60,7 @@ QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
         m_controls[i] = byName.value(QString::fromLatin1(kControlNames[i]));
         Q_ASSERT_X(m_controls[i], "QtPanel", kControlNames[i]);
     }
+    KeepUnseenControlsOutOfTheTabOrder();
     ApplyStepFont();
     PaintColourSquares();
     ComboBox_COM->setCompleter(nullptr);  // what is typed there is never completed or read
@@ -73,6 +74,19 @@ QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
     // focus (a plain widget's buttons take only Space).
     for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
     move(kDesignedFrame.x, kDesignedFrame.y);
+}
+
+void QtPanel::KeepUnseenControlsOutOfTheTabOrder() {
+    // A group box clips what lies beyond its edges: four buttons of the form
+    // lie wholly beyond GroupBox1's, so the operator never sees them. A key
+    // on such a control would send a command with nothing on screen: it
+    // takes no focus. The tab order of the seen controls stays as designed.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        QWidget* box = widget->parentWidget();
+        if (box && box != this && !QRect(QPoint(0, 0), box->size()).intersects(widget->geometry())) {
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+    }
 }
 
 void QtPanel::FitLabel(QLabel* label) {

@@ -55,6 +55,7 @@ private:
     void FitLabel(QLabel* label);
     void WatchTypedLists();
     void ApplyFont();
+    void KeepUnseenControlsOutOfTheTabOrder();
     void ApplyStepFont();
     void PaintColourSquares();
     void FitOuterSize();

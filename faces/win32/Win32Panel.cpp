@@ -112,7 +112,15 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     windowClass.lpfnWndProc = &Win32Panel::WindowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program's own icon (resource 1), big and small; the system's where
+    // the module carries none.
+    const auto icon = [instance](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(width),
+                                             GetSystemMetrics(height), LR_SHARED));
+    };
+    windowClass.hIcon = icon(SM_CXICON, SM_CYICON);
+    if (!windowClass.hIcon) windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    windowClass.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
@@ -136,8 +144,11 @@ Win32Panel::~Win32Panel() {
 void Win32Panel::CreateControls() {
     for (const ControlLayout* c : CreationOrder()) {
         const WindowKind kind = WindowKindOf(c->kind);
+        // What the form clips (beyond its group box) never shows and takes
+        // no Tab; its messages still reach the form.
+        const bool seen = IsSeen(*c);
         DWORD style =
-            WS_CHILD | kind.style | (c->visible ? WS_VISIBLE : 0) | (c->tabIndex >= 0 ? WS_TABSTOP : 0);
+            WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c->tabIndex >= 0 ? WS_TABSTOP : 0);
         const int height = c->kind == ControlKind::ComboBox ? c->height + kDroppedListHeight : c->height;
         const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
         HWND control =

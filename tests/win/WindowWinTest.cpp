@@ -334,7 +334,7 @@ TEST_F(WindowWinTest, TheKeyboardWorksAsOnAForm) {
     press(VK_TAB);
     EXPECT_EQ(GetFocus(), window(C::Button8)) << focusName();
     press(VK_TAB);
-    EXPECT_EQ(GetFocus(), window(C::Button9)) << focusName();  // beyond the group box's edge, as designed
+    EXPECT_EQ(GetFocus(), window(C::Button11)) << focusName();  // Button9 and Button10 lie beyond the box
     SetFocus(window(C::Button6));
     // Enter presses the focused button, also one the mouse focused.
     select(C::ComboBox2, 1);
@@ -355,6 +355,41 @@ TEST_F(WindowWinTest, TheKeyboardWorksAsOnAForm) {
     press(VK_TAB);
     EXPECT_NE(GetFocus(), window(C::Memo1));
     EXPECT_EQ(log().size(), 4u);
+}
+
+TEST_F(WindowWinTest, WhatTheGroupBoxClipsNeverShowsAndTabWalksOnlyWhatIsSeen) {
+    startWindow();
+    ShowWindow(panel->Window(), SW_MAXIMIZE);
+    pump();
+    RECT box{};
+    GetWindowRect(window(C::GroupBox1), &box);
+    for (const C offBox : {C::Button5, C::Button9, C::Button10, C::Button12}) {
+        SCOPED_TRACE(kControlNames[ControlIndex(offBox)]);
+        RECT r{};
+        GetWindowRect(window(offBox), &r);
+        EXPECT_GE(r.left, box.right);  // beyond the box's right edge, as the form places it
+        EXPECT_FALSE(IsWindowVisible(window(offBox)));
+        EXPECT_FALSE(GetWindowLongW(window(offBox), GWL_STYLE) & WS_TABSTOP);
+    }
+    // From the first control round to it again: the seen tab stops, in the
+    // form's order.
+    const std::vector<std::string> seen = {"ComboBox_COM", "com_connect", "Button6",   "Button7",
+                                           "Button8",      "Button11",    "Button_reflash", "language_select",
+                                           "ComboBox1",    "ComboBox2",   "ComboBox3", "Memo1"};
+    SetFocus(window(C::ComboBox_COM));
+    std::vector<std::string> walked;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        std::string name = focusName();
+        if (name == "?") {
+            // The focus is in an editable list's own edit field.
+            for (size_t c = 0; c < kControlCount; ++c) {
+                if (IsChild(panel->ControlWindow(static_cast<C>(c)), GetFocus())) name = kControlNames[c];
+            }
+        }
+        walked.push_back(name);
+        press(VK_TAB);
+    }
+    EXPECT_EQ(walked, seen);
 }
 
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
@@ -508,4 +543,32 @@ TEST_F(ReleasedProgramTest, WithoutItsLogoItShowsTheErrorBoxAndEndsWithZero) {
     EXPECT_EQ(waitForWindow(L"LcdWallControlForm"), nullptr);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(waitForExit(), 0u);
+}
+
+TEST_F(ReleasedProgramTest, CarriesItsIconInEverySizeAndItsVersion) {
+    const std::wstring exe = release + L"\\lcdwall.exe";
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    // The icon group's directory: a header of three words, then one entry
+    // of 14 bytes per image, its width first (0 for 256).
+    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* directory = static_cast<const uint8_t*>(LockResource(LoadResource(module, group)));
+    const int count = directory[4] | directory[5] << 8;
+    std::vector<int> widths;
+    for (int i = 0; i < count; ++i) {
+        const int width = directory[6 + 14 * i];
+        widths.push_back(width == 0 ? 256 : width);
+    }
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 96, 128, 256}));
+
+    HRSRC version = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));  // RT_VERSION
+    ASSERT_NE(version, nullptr);
+    const auto* info = static_cast<const char*>(LockResource(LoadResource(module, version)));
+    const std::wstring block(reinterpret_cast<const wchar_t*>(info), SizeofResource(module, version) / 2);
+    EXPECT_NE(block.find(L"LCD Wall Control"), std::wstring::npos);
+    EXPECT_NE(block.find(L"ProductVersion"), std::wstring::npos);
+    EXPECT_NE(block.find(L"1.0.0"), std::wstring::npos);
+    FreeLibrary(module);
 }
