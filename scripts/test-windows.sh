@@ -66,6 +66,22 @@ run_under_wine wine-window-tests -- timeout -k 10 300 \
   xvfb-run -a -s "-screen 0 1280x800x24" wine build-win/tests/window_tests.exe --gtest_color=no \
   || status=$?
 
+# The window at the display scales operators run: the prefix's DPI set to
+# 120, 144 and 192 in turn (as Windows' 125 %, 150 % and 200 %), then back.
+set_dpi() {
+  for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  done
+  wineserver -w
+}
+for dpi in 120 144 192; do
+  set_dpi "$dpi"
+  run_under_wine "wine-window-tests-$dpi" -- timeout -k 10 120 \
+    xvfb-run -a -s "-screen 0 1920x1200x24" wine build-win/tests/window_tests.exe --gtest_color=no \
+    --gtest_filter='*ScaleWithTheDisplay*' || status=$?
+done
+set_dpi 96
+
 if [ "$status" -eq 0 ]; then
   echo "Windows core and window tests under Wine: passed"
 else

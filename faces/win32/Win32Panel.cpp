@@ -1,5 +1,6 @@
 #include "Win32Panel.h"
 
+#include "DisplayScale.h"
 #include "faces/Layout.h"
 #include "faces/WindowFrame.h"
 #include "platform/Wide.h"
@@ -64,10 +65,12 @@ std::vector<const ControlLayout*> CreationOrder() {
     return order;
 }
 
-HFONT DialogFont(int pointSize) {
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kWindowExtendedStyle = WS_EX_CONTROLPARENT;
+
+// The dialog font at `pointSize` points for a window at `dpi`.
+HFONT DialogFont(int pointSize, int dpi) {
+    const int height = -MulDiv(pointSize, dpi, 72);
     return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
 }
@@ -125,12 +128,48 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
 
-    m_font = DialogFont(8);
-    m_stepFont = DialogFont(10);
-    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_OVERLAPPEDWINDOW, kDesignedFrame.x,
+    m_window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, L"", kWindowStyle, kDesignedFrame.x,
                                kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr, nullptr,
                                instance, this);
+    // The DPI of the monitor the window starts on; WM_DPICHANGED tells of a
+    // move to another.
+    m_dpi = WindowDpi(m_window);
+    MakeFonts();
     CreateControls();
+    LayOut();
+}
+
+void Win32Panel::MakeFonts() {
+    if (m_font) DeleteObject(m_font);
+    if (m_stepFont) DeleteObject(m_stepFont);
+    m_font = DialogFont(8, m_dpi);
+    m_stepFont = DialogFont(10, m_dpi);
+}
+
+int Win32Panel::Scale(int value) const { return Scaled(value, m_dpi); }
+
+void Win32Panel::LayOut() {
+    // Every control at its designed place and size times the scale, in the
+    // font of the scale; labels then grow to their text.
+    for (const ControlLayout& c : ControlLayouts()) {
+        HWND control = ControlWindow(c.control);
+        // A drop-down list's height includes its list.
+        const int height = Scale(c.height) + (c.kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
+        SetWindowPos(control, nullptr, Scale(c.x), Scale(c.y), Scale(c.width), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.pointSize >= 10 ? m_stepFont : m_font), TRUE);
+        if (c.kind == ControlKind::Label) FitLabel(c.control);
+    }
+}
+
+FrameBox Win32Panel::OuterFrame() const {
+    // The form's place and client area times the scale; the frame around
+    // the client area as this DPI draws it. At 96 DPI: the designed frame.
+    const SIZE designedFrame = FrameSize(kWindowStyle, kWindowExtendedStyle, 96);
+    const SIZE frame = FrameSize(kWindowStyle, kWindowExtendedStyle, m_dpi);
+    return {Scale(kDesignedFrame.x), Scale(kDesignedFrame.y),
+            Scale(kDesignedFrame.width - static_cast<int>(designedFrame.cx)) + static_cast<int>(frame.cx),
+            Scale(kDesignedFrame.height - static_cast<int>(designedFrame.cy)) + static_cast<int>(frame.cy)};
 }
 
 Win32Panel::~Win32Panel() {
@@ -149,15 +188,11 @@ void Win32Panel::CreateControls() {
         const bool seen = IsSeen(*c);
         DWORD style =
             WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c->tabIndex >= 0 ? WS_TABSTOP : 0);
-        const int height = c->kind == ControlKind::ComboBox ? c->height + kDroppedListHeight : c->height;
-        const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
-        HWND control =
-            CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, c->x, c->y, c->width,
-                            height, m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
+            const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
+        // Placed, sized and given its font by LayOut.
+        HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, 0, 0, 0, 0,
+                                       m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
         m_controls[ControlIndex(c->control)] = control;
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c->pointSize >= 10 ? m_stepFont : m_font),
-                     FALSE);
-        if (c->kind == ControlKind::Label) FitLabel(c->control);
 
         switch (c->kind) {
             case ControlKind::ComboBox:
@@ -182,7 +217,8 @@ void Win32Panel::CreateControls() {
 }
 
 void Win32Panel::Show(int showCommand) {
-    // The designed place, frame included; on a screen too small for it,
+    // The designed place and size times the scale, frame included; on a
+    // screen too small for it,
     // moved and if need be shrunk to stay on the screen's work area.
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -190,7 +226,7 @@ void Win32Panel::Show(int showCommand) {
         const RECT& free = monitor.rcWork;
         const FrameBox workArea{static_cast<int>(free.left), static_cast<int>(free.top),
                                  static_cast<int>(free.right - free.left), static_cast<int>(free.bottom - free.top)};
-        const FrameBox frame = KeepOnScreen(kDesignedFrame, workArea);
+        const FrameBox frame = KeepOnScreen(OuterFrame(), workArea);
         SetWindowPos(m_window, nullptr, frame.x, frame.y, frame.width, frame.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ShowWindow(m_window, showCommand);
@@ -270,6 +306,22 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI (or its scale changed): the
+            // fonts anew, every control laid out again, and the window where
+            // Windows suggests, which keeps it under the pointer.
+            m_dpi = HIWORD(wParam);
+            const HFONT oldFont = m_font, oldStepFont = m_stepFont;
+            m_font = m_stepFont = nullptr;
+            MakeFonts();
+            LayOut();
+            DeleteObject(oldFont);
+            DeleteObject(oldStepFont);
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_CLOSE:
             DestroyWindow(m_window);
             return 0;
@@ -343,7 +395,7 @@ void Win32Panel::FitLabel(Control control) {
     SelectObject(dc, old);
     ReleaseDC(label, dc);
     const ControlLayout& layout = LayoutOf(control);
-    SetWindowPos(label, nullptr, 0, 0, std::max<int>(layout.width, extent.cx), layout.height,
+    SetWindowPos(label, nullptr, 0, 0, std::max<int>(Scale(layout.width), extent.cx), Scale(layout.height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "faces/WindowFrame.h"
 #include "form/PanelView.h"
 #include "form/Unit1.h"
 #include "platform/Wide.h"
@@ -54,6 +55,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void MakeFonts();
+    // The form's geometry at the window's DPI.
+    int Scale(int value) const;
+    void LayOut();
+    FrameBox OuterFrame() const;
     void FitLabel(Control control);
     void ClickFocusedButton();
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
@@ -61,6 +67,7 @@ private:
 
     HINSTANCE m_instance;
     HWND m_window = nullptr;
+    int m_dpi = 96;
     HFONT m_font = nullptr;
     HFONT m_stepFont = nullptr;
     std::array<HWND, kControlCount> m_controls{};

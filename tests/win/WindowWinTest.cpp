@@ -3,8 +3,10 @@
 // sends back what it receives (LCDWALL_LOOPBACK_COM), so what the window
 // sent is read back through the panel's own port.
 
+#include "DisplayScale.h"
 #include "Win32Panel.h"
 
+#include "faces/Layout.h"
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
 #include "form/Globals.h"
@@ -390,6 +392,53 @@ TEST_F(WindowWinTest, WhatTheGroupBoxClipsNeverShowsAndTabWalksOnlyWhatIsSeen) {
         press(VK_TAB);
     }
     EXPECT_EQ(walked, seen);
+}
+
+// Run at each DPI the Wine prefix is set to (scripts/test-windows.sh: 96,
+// 120, 144, 192): the form's geometry times DPI / 96 and every caption
+// within its control, in both languages.
+TEST_F(WindowWinTest, ControlsAndTheFrameScaleWithTheDisplay) {
+    startWindow();
+    const int dpi = WindowDpi(panel->Window());
+    std::printf("[ DPI      ] %d\n", dpi);
+    const auto scaled = [dpi](int value) { return MulDiv(value, dpi, 96); };
+    RECT client{};
+    GetClientRect(panel->Window(), &client);
+    const SIZE frame96 = FrameSize(WS_OVERLAPPEDWINDOW, WS_EX_CONTROLPARENT, 96);
+    EXPECT_NEAR(client.right, scaled(495 - frame96.cx), 1);
+    EXPECT_NEAR(client.bottom, scaled(556 - frame96.cy), 1);
+    for (int language = 0; language < 2; ++language) {
+        if (language == 1) click(C::language_select);
+        for (const ControlLayout& c : ControlLayouts()) {
+            if (!IsSeen(c)) continue;
+            SCOPED_TRACE(std::string(kControlNames[ControlIndex(c.control)]) + (language ? " after switching" : ""));
+            HWND w = window(c.control);
+            RECT r{};
+            GetWindowRect(w, &r);
+            MapWindowPoints(nullptr, panel->Window(), reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_NEAR(r.left, scaled(c.x), 1);
+            EXPECT_NEAR(r.top, scaled(c.y), 1);
+            if (c.kind == ControlKind::Label) {
+                EXPECT_GE(r.right - r.left, scaled(c.width) - 1);  // labels grow to their text
+            } else {
+                EXPECT_NEAR(r.right - r.left, scaled(c.width), 1);
+            }
+            // A drop-down list's closed height follows its font.
+            if (c.kind != ControlKind::ComboBox) {
+                EXPECT_NEAR(r.bottom - r.top, scaled(c.height), 1);
+            }
+            if (c.kind != ControlKind::Label && c.kind != ControlKind::Button) continue;
+            const std::wstring caption = text(w);
+            HDC dc = GetDC(w);
+            const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+            SelectObject(dc, old);
+            ReleaseDC(w, dc);
+            EXPECT_LE(extent.cx, r.right - r.left) << Narrow(caption);
+            EXPECT_LE(extent.cy, r.bottom - r.top) << Narrow(caption);
+        }
+    }
 }
 
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
