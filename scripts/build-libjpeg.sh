@@ -3,11 +3,13 @@
 # and installs it into PREFIX (lib/libjpeg.a and the four headers), for one
 # of two builds:
 #
-#   bash scripts/build-libjpeg.sh --windows PREFIX   (e.g. build-win/libjpeg)
-#   bash scripts/build-libjpeg.sh --fuzz PREFIX      (e.g. build-fuzz/libjpeg)
+#   bash scripts/build-libjpeg.sh --windows PREFIX      (e.g. build-win/libjpeg)
+#   bash scripts/build-libjpeg.sh --windows-x86 PREFIX  (e.g. build-win-x86/libjpeg)
+#   bash scripts/build-libjpeg.sh --fuzz PREFIX         (e.g. build-fuzz/libjpeg)
 #
-# --windows: for 64-bit Windows (mingw-w64, posix threads), so that the
-# Windows cross-build can link libjpeg; Debian ships no mingw build of it.
+# --windows, --windows-x86: for 64-bit or 32-bit Windows (mingw-w64, posix
+# threads), so that the Windows cross-builds can link libjpeg; Debian ships
+# no mingw build of it.
 # --fuzz: with clang, ASan, UBSan and libFuzzer's coverage, so that the logo
 # fuzz target sees into the decoder it drives (Debian's own libjpeg is not
 # instrumented, and the fuzzer would be blind to which inputs reach new code
@@ -20,8 +22,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ne 2 ] || { [ "$1" != --windows ] && [ "$1" != --fuzz ]; } || [ -z "$2" ]; then
-  echo "usage: $0 --windows|--fuzz PREFIX" >&2
+if [ $# -ne 2 ] || { [ "$1" != --windows ] && [ "$1" != --windows-x86 ] && [ "$1" != --fuzz ]; } ||
+   [ -z "$2" ]; then
+  echo "usage: $0 --windows|--windows-x86|--fuzz PREFIX" >&2
   exit 2
 fi
 flavour=${1#--}
@@ -106,6 +109,7 @@ apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:' || update=true
 
 # dpkg-dev unpacks the source package for apt-get source (dpkg-source).
 compilers=(gcc-mingw-w64-x86-64-posix)
+[ "$flavour" = windows-x86 ] && compilers=(gcc-mingw-w64-i686-posix)
 [ "$flavour" = fuzz ] && compilers=(clang libclang-rt-dev)
 missing=()
 for p in dpkg-dev cmake "${compilers[@]}"; do
@@ -148,6 +152,9 @@ options=(
 case "$flavour" in
   windows)
     options+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release)
+    ;;
+  windows-x86)
+    options+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-i686.cmake" -DCMAKE_BUILD_TYPE=Release)
     ;;
   fuzz)
     # The flags of the fuzz build (LCDWALL_FUZZ in CMakeLists.txt).

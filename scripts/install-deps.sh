@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
 # tests need (ser2net: the tests' serial device server on the network);
-# with --windows also the mingw-w64 cross compiler and Wine, for the Windows
-# build of the core and its tests, dpkg-dev, with which build-libjpeg.sh
+# with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
+# Wine, for the Windows builds of the core and its tests, dpkg-dev, with which build-libjpeg.sh
 # unpacks Debian's libjpeg-turbo source, and rsvg-convert and icotool, which
 # make the program's icon; with --fuzz clang and its sanitizer and
 # libFuzzer runtimes.
@@ -19,7 +19,8 @@ packages=(
   ser2net
 )
 case "${1:-}" in
-  --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev librsvg2-bin icoutils) ;;
+  --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine dpkg-dev
+                       librsvg2-bin icoutils) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac
 

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Cross-builds the Qt-free core, the form and their tests for Windows with
-# mingw-w64 and runs them under Wine, headless, in a Wine prefix of their own. The serial
-# port tests get COM42: a pseudo-terminal that sends back what it receives
-# (build/tests/pty_loopback, from the native build); the network port tests
-# reach the same line through ser2net.
+# mingw-w64 and runs them under Wine, headless, in a Wine prefix of their
+# own. The serial port tests get COM42: a pseudo-terminal that sends back
+# what it receives (build/tests/pty_loopback, from the native build); the
+# network port tests reach the same line through ser2net.
+#   bash scripts/test-windows.sh [x64] [x86]   (x64 when none is named)
+# The 32-bit build's tests need Wine's 32-bit side (Debian's wine32:i386)
+# and a kernel that runs 32-bit programs, which the machines this project's
+# CI runs on do not have: there the 32-bit build is made but not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash scripts/windows-build.sh build-win RelWithDebInfo core_tests window_tests lcdwall log_bench
+. scripts/windows-arch.sh
+archs=(x64)
+[ $# -gt 0 ] && archs=("$@")
+for arch in "${archs[@]}"; do
+  windows_arch "$arch"
+  bash scripts/windows-build.sh --arch "$arch" "$win_folder" RelWithDebInfo core_tests window_tests lcdwall log_bench
+done
 
 . scripts/wine-prefix.sh
 use_wine_prefix "$PWD/build-win/wineprefix"
@@ -15,7 +24,7 @@ use_wine_prefix "$PWD/build-win/wineprefix"
 # Wine's output goes to files: a Wine process left writing to our pipe
 # would keep this script waiting.
 run_under_wine() {  # log-name, extra pty_loopback options..., -- test options...
-  local log="build-win/$1.log"; shift
+  local log="$win_folder/$1.log"; shift
   local status=0
   build/tests/pty_loopback --link "$WINEPREFIX/dosdevices/com42" --finally "wineserver -k" "$@" \
     </dev/null >"$log" 2>&1 || status=$?
@@ -40,31 +49,10 @@ connection: &rfc2217
     accepter: telnet(rfc2217),tcp,127.0.0.1,$rfc_port
     connector: serialdev,$WINEPREFIX/dosdevices/com42,19200e71,local
 END
-timeout -k 5 600 /usr/sbin/ser2net -n -u -c build-win/ser2net.yaml -P "$PWD/build-win/ser2net.pid" \
+timeout -k 5 1800 /usr/sbin/ser2net -n -u -c build-win/ser2net.yaml -P "$PWD/build-win/ser2net.pid" \
   >build-win/ser2net.log 2>&1 &
 ser2net_pid=$!
 trap 'kill $ser2net_pid 2>/dev/null || true' EXIT
-export LCDWALL_NETWORK_RAW="tcp://127.0.0.1:$raw_port"
-export LCDWALL_NETWORK_RFC2217="rfc2217://127.0.0.1:$rfc_port"
-status=0
-run_under_wine wine-tests -- wine build-win/tests/core_tests.exe --gtest_color=no \
-  --gtest_filter=-SerialPortWinHangUp.* || status=$?
-kill $ser2net_pid 2>/dev/null || true
-unset LCDWALL_NETWORK_RAW LCDWALL_NETWORK_RFC2217
-export LCDWALL_HANG_UP_TEXT="<hang up>"
-run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
-  wine build-win/tests/core_tests.exe --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?
-
-# The released program is started too, when the release folder is there
-# (scripts/windows-release.sh makes it).
-if [ -f build-win/release/lcdwall/lcdwall.exe ]; then
-  export LCDWALL_RELEASE_DIR="Z:$PWD/build-win/release/lcdwall"
-fi
-# The window's tests need a display: an Xvfb of their own, and a time-out
-# so that a stuck Wine cannot stall the run.
-run_under_wine wine-window-tests -- timeout -k 10 300 \
-  xvfb-run -a -s "-screen 0 1280x800x24" wine build-win/tests/window_tests.exe --gtest_color=no \
-  || status=$?
 
 # The window at the display scales operators run: the prefix's DPI set to
 # 120, 144 and 192 in turn (as Windows' 125 %, 150 % and 200 %), then back.
@@ -74,13 +62,40 @@ set_dpi() {
   done
   wineserver -w
 }
-for dpi in 120 144 192; do
-  set_dpi "$dpi"
-  run_under_wine "wine-window-tests-$dpi" -- timeout -k 10 120 \
-    xvfb-run -a -s "-screen 0 1920x1200x24" wine build-win/tests/window_tests.exe --gtest_color=no \
-    --gtest_filter='*ScaleWithTheDisplay*' || status=$?
+
+status=0
+for arch in "${archs[@]}"; do
+  windows_arch "$arch"
+  echo "== Windows $arch =="
+  export LCDWALL_NETWORK_RAW="tcp://127.0.0.1:$raw_port"
+  export LCDWALL_NETWORK_RFC2217="rfc2217://127.0.0.1:$rfc_port"
+  run_under_wine wine-tests -- wine "$win_folder/tests/core_tests.exe" --gtest_color=no \
+    --gtest_filter=-SerialPortWinHangUp.* || status=$?
+  unset LCDWALL_NETWORK_RAW LCDWALL_NETWORK_RFC2217
+  export LCDWALL_HANG_UP_TEXT="<hang up>"
+  run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
+    wine "$win_folder/tests/core_tests.exe" --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?
+
+  # The released program is started too, when the release folder is there
+  # (scripts/windows-release.sh makes it).
+  unset LCDWALL_RELEASE_DIR
+  if [ -f "$win_folder/release/lcdwall/lcdwall.exe" ]; then
+    export LCDWALL_RELEASE_DIR="Z:$PWD/$win_folder/release/lcdwall"
+  fi
+  # The window's tests need a display: an Xvfb of their own, and a time-out
+  # so that a stuck Wine cannot stall the run.
+  run_under_wine wine-window-tests -- timeout -k 10 300 \
+    xvfb-run -a -s "-screen 0 1280x800x24" wine "$win_folder/tests/window_tests.exe" --gtest_color=no \
+    || status=$?
+  for dpi in 120 144 192; do
+    set_dpi "$dpi"
+    run_under_wine "wine-window-tests-$dpi" -- timeout -k 10 120 \
+      xvfb-run -a -s "-screen 0 1920x1200x24" wine "$win_folder/tests/window_tests.exe" --gtest_color=no \
+      --gtest_filter='*ScaleWithTheDisplay*' || status=$?
+  done
+  set_dpi 96
 done
-set_dpi 96
+kill $ser2net_pid 2>/dev/null || true
 
 if [ "$status" -eq 0 ]; then
   echo "Windows core and window tests under Wine: passed"

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, cross-builds lcdwall.exe for 64-bit Windows with
-# mingw-w64 (libjpeg-turbo linked in, built from Debian's source), and makes
-# the release folder and its zip:
-#   build-win/release/lcdwall/lcdwall.exe
-#   build-win/release/lcdwall/UserLogo/default.jpg
-#   build-win/lcdwall-windows-x64.zip
+# Installs what is missing, cross-builds lcdwall.exe for 64-bit and for
+# 32-bit Windows with mingw-w64 (libjpeg-turbo linked in, built from Debian's
+# source), and makes each release folder and its zip:
+#   build-win/release/lcdwall/           build-win/lcdwall-windows-x64.zip
+#   build-win-x86/release/lcdwall/       build-win/lcdwall-windows-x86.zip
+# each folder holding lcdwall.exe and UserLogo/default.jpg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/windows-build.sh build-win RelWithDebInfo lcdwall
+. scripts/windows-arch.sh
+for arch in x64 x86; do
+  windows_arch "$arch"
+  bash scripts/windows-build.sh --arch "$arch" "$win_folder" RelWithDebInfo lcdwall
 
-release=build-win/release/lcdwall
-rm -rf build-win/release build-win/lcdwall-windows-x64.zip
-mkdir -p "$release/UserLogo"
-# The debugging symbols stay in build-win/lcdwall.exe.
-x86_64-w64-mingw32-strip -o "$release/lcdwall.exe" build-win/lcdwall.exe
-cp assets/UserLogo/default.jpg "$release/UserLogo/default.jpg"
-(cd build-win/release && cmake -E tar cf ../lcdwall-windows-x64.zip --format=zip lcdwall)
+  release=$win_folder/release/lcdwall
+  zip=build-win/lcdwall-windows-$arch.zip
+  rm -rf "$win_folder/release" "$zip"
+  mkdir -p "$release/UserLogo" build-win
+  # The debugging symbols stay in the build folder's lcdwall.exe.
+  "$win_triplet-strip" -o "$release/lcdwall.exe" "$win_folder/lcdwall.exe"
+  cp assets/UserLogo/default.jpg "$release/UserLogo/default.jpg"
+  (cd "$win_folder/release" && cmake -E tar cf "$OLDPWD/$zip" --format=zip lcdwall)
 
-size=$(stat -c %s "$release/lcdwall.exe")
-echo "lcdwall.exe: $((size / 1024)) KB; release: $release, build-win/lcdwall-windows-x64.zip"
+  size=$(stat -c %s "$release/lcdwall.exe")
+  echo "lcdwall.exe ($arch): $((size / 1024)) KB; release: $release, $zip"
+done

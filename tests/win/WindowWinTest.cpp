@@ -199,20 +199,19 @@ protected:
         }
         return lines;
     }
+    // EnumThreadWindows' callback: notes the tooltip control in `found`.
+    static BOOL CALLBACK FindToolTips(HWND w, LPARAM found) {
+        wchar_t name[64] = {};
+        GetClassNameW(w, name, 64);
+        if (std::wcscmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+    }
     // The tip the window's tooltip control holds for a control, empty when
     // it holds none.
     std::wstring toolTip(C control) const {
         HWND tips = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM found) -> BOOL {
-                wchar_t name[64] = {};
-                GetClassNameW(w, name, 64);
-                if (std::wcscmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
-                *reinterpret_cast<HWND*>(found) = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&tips));
+        EnumThreadWindows(GetCurrentThreadId(), &FindToolTips, reinterpret_cast<LPARAM>(&tips));
         if (!tips) return {};
         std::wstring buffer(4096, L'\0');
         TOOLINFOW tool{};
