@@ -129,8 +129,10 @@ private:
         int resolveError = 0;
         const auto addresses = Resolve(m_resolver, m_address, deadline, resolveError);
         if (!addresses || addresses->empty()) return {PortFailure::UnknownHost, resolveError};
-        // Each address in turn (a name may have an IPv6 and an IPv4 one);
-        // the first failure that is no plain refusal names the reason.
+        // Each address in turn (a name may have an IPv6 and an IPv4 one).
+        // When one refused, the reason is the refusal; else the last
+        // address's failure. An address that does not answer in time ends
+        // the open: the time is up.
         LineStatus failure{PortFailure::NoAnswer, 0};
         bool refused = false;
         for (const SocketAddress& address : *addresses) {

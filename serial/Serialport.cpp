@@ -14,7 +14,7 @@ constexpr int kReadWaitMs = 2000;
 }  // namespace
 
 TSerialPort::TSerialPort(const PortListRoots& ports, const NetworkPortTable* network)
-    : m_ports(&ports), m_network(network), m_line(MakeSerialLine(ports)) {}
+    : m_ports(&ports), m_network(network) {}
 
 TSerialPort::~TSerialPort() { Close(); }
 

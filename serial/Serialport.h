@@ -55,7 +55,7 @@ private:
 
     const PortListRoots* m_ports;
     const NetworkPortTable* m_network;
-    std::unique_ptr<SerialLine> m_line;
+    std::unique_ptr<SerialLine> m_line;  // the line of the last Open
     LineStatus m_status;
     bool m_bOpened = false;
     bool m_bDeviceLost = false;

@@ -190,13 +190,13 @@ bool OpenPseudoTerminal(const Options& o, Line& line) {
 
 // "7000", "127.0.0.1:7000", "[::1]:7000": a numeric address to listen on,
 // loopback when none is given.
-bool OpenListener(const std::string& spec, bool rfc2217, Line& line) {
+bool OpenListener(const std::string& where, bool rfc2217, Line& line) {
     std::string host = "127.0.0.1";
-    std::string port = spec;
-    const size_t colon = spec.rfind(':');
+    std::string port = where;
+    const size_t colon = where.rfind(':');
     if (colon != std::string::npos) {
-        host = spec.substr(0, colon);
-        port = spec.substr(colon + 1);
+        host = where.substr(0, colon);
+        port = where.substr(colon + 1);
         if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     }
     addrinfo hints{};
@@ -204,7 +204,7 @@ bool OpenListener(const std::string& spec, bool rfc2217, Line& line) {
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
-        std::fprintf(stderr, "lcdwall-sim: %s is no numeric address and port\n", spec.c_str());
+        std::fprintf(stderr, "lcdwall-sim: %s is no numeric address and port\n", where.c_str());
         return false;
     }
     line.fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -214,7 +214,7 @@ bool OpenListener(const std::string& spec, bool rfc2217, Line& line) {
     const int error = errno;
     freeaddrinfo(found);
     if (!listening) {
-        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", spec.c_str(), std::strerror(error));
+        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", where.c_str(), std::strerror(error));
         return false;
     }
     const bool ipv6 = host.find(':') != std::string::npos;

@@ -131,19 +131,21 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     m_window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, L"", kWindowStyle, kDesignedFrame.x,
                                kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr, nullptr,
                                instance, this);
-    // The DPI of the monitor the window starts on; WM_DPICHANGED tells of a
-    // move to another.
-    m_dpi = WindowDpi(m_window);
-    MakeFonts();
+    // At the DPI of the monitor the window starts on; WM_DPICHANGED tells
+    // of a move to another.
     CreateControls();
-    LayOut();
+    ApplyScale(WindowDpi(m_window));
 }
 
-void Win32Panel::MakeFonts() {
-    if (m_font) DeleteObject(m_font);
-    if (m_stepFont) DeleteObject(m_stepFont);
+void Win32Panel::ApplyScale(int dpi) {
+    // The fonts of the new scale go to the controls before the old ones go.
+    m_dpi = dpi;
+    const HFONT oldFont = m_font, oldStepFont = m_stepFont;
     m_font = DialogFont(8, m_dpi);
     m_stepFont = DialogFont(10, m_dpi);
+    LayOut();
+    if (oldFont) DeleteObject(oldFont);
+    if (oldStepFont) DeleteObject(oldStepFont);
 }
 
 int Win32Panel::Scale(int value) const { return Scaled(value, m_dpi); }
@@ -310,13 +312,7 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Moved to a monitor of another DPI (or its scale changed): the
             // fonts anew, every control laid out again, and the window where
             // Windows suggests, which keeps it under the pointer.
-            m_dpi = HIWORD(wParam);
-            const HFONT oldFont = m_font, oldStepFont = m_stepFont;
-            m_font = m_stepFont = nullptr;
-            MakeFonts();
-            LayOut();
-            DeleteObject(oldFont);
-            DeleteObject(oldStepFont);
+            ApplyScale(HIWORD(wParam));
             const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
             SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

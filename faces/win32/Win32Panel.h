@@ -55,7 +55,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    void MakeFonts();
+    // Lays the window out at `dpi`, in fonts made for it.
+    void ApplyScale(int dpi);
     // The form's geometry at the window's DPI.
     int Scale(int value) const;
     void LayOut();
