@@ -10,8 +10,14 @@
 
 namespace {
 
-// Why a port failed, in the window's language.
-std::string FailureText(PortFailure failure, int systemError, uint8_t languageIndex) {
+// Why a port failed, in the window's language; a busy port names its
+// holder when the system did.
+std::string FailureText(PortFailure failure, int systemError, const PortHolder& holder, uint8_t languageIndex) {
+    if (failure == PortFailure::Busy && holder.pid > 0) {
+        return holder.program.empty() ? TextOf(Text::FailureHeldByProcess, languageIndex, std::to_string(holder.pid))
+                                      : TextOf(Text::FailureHeldBy, languageIndex, holder.program,
+                                               std::to_string(holder.pid));
+    }
     switch (failure) {
     case PortFailure::None:
         return "";
@@ -82,7 +88,8 @@ void TForm1::UpdatePortToolTips() {
             state = TextOf(Text::PortHeldByPanel, g.LanguageIndex, port);
         } else if (g.SerialPort.LastFailure() != PortFailure::None) {
             state = TextOf(Text::PortCannotBeOpened, g.LanguageIndex, port,
-                           FailureText(g.SerialPort.LastFailure(), g.SerialPort.LastSystemError(), g.LanguageIndex));
+                           FailureText(g.SerialPort.LastFailure(), g.SerialPort.LastSystemError(),
+                                       g.SerialPort.LastHolder(), g.LanguageIndex));
         } else {
             state = TextOf(Text::PortClosed, g.LanguageIndex, port);
         }

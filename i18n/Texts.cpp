@@ -21,6 +21,8 @@ constexpr TextEntry kTexts[] = {
     {Text::PortCannotBeOpened, "%1：无法打开，%2", "%1: cannot be opened, %2"},
     {Text::FailureNoSuchDevice, "设备不存在", "no such device"},
     {Text::FailureBusy, "被其他程序占用", "another program holds it"},
+    {Text::FailureHeldBy, "被 %1（进程号 %2）占用", "held by %1 (pid %2)"},
+    {Text::FailureHeldByProcess, "被进程 %1 占用", "held by process %1"},
     {Text::FailureNoPermission, "没有权限", "no permission"},
     {Text::FailureNotSerial, "不是串口设备", "not a serial line"},
     {Text::FailureGone, "设备已断开", "the device is gone"},

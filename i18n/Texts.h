@@ -23,6 +23,8 @@ enum class Text : uint8_t {
     // Why a port could not be opened or was lost.
     FailureNoSuchDevice,
     FailureBusy,
+    FailureHeldBy,         // %1: the program, %2: its process id
+    FailureHeldByProcess,  // %1: the process id, when the program's name is unknown
     FailureNoPermission,
     FailureNotSerial,
     FailureGone,

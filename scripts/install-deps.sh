@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
-# tests need (ser2net: the tests' serial device server on the network);
+# tests need (ser2net: the tests' serial device server on the network; cu: a
+# serial program of the UUCP tradition that the lock tests run);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
 # Wine, for the Windows builds of the core and its tests, dpkg-dev, with which build-libjpeg.sh
 # unpacks Debian's libjpeg-turbo source, and rsvg-convert and icotool, which
@@ -16,7 +17,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-wqy-microhei
   xvfb xauth openbox x11-utils
-  ser2net
+  ser2net cu
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine dpkg-dev

@@ -2,11 +2,13 @@
 
 #include "platform/PosixFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -33,6 +35,21 @@ pid_t LockOwner(const std::string& file) {
 
 bool IsAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+// The entries of `folder` that lead to the file at `realPath`.
+std::vector<std::string> LinksTo(const std::string& folder, const std::string& realPath) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (RealPath(folder + "/" + name) == realPath) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 std::string LockFileName(const std::string& devicePath) {
@@ -48,10 +65,35 @@ std::string LockFileName(const std::string& devicePath) {
     return "LCK.." + name;
 }
 
-PortLock::Result PortLock::Take(const std::string& lockFolder, const std::string& devicePath) {
+std::vector<std::string> LockFileNames(const PortListRoots& roots, const std::string& devicePath) {
+    const std::string real = RealPath(devicePath);
+    std::vector<std::string> names = {LockFileName(real)};
+    auto add = [&names](const std::string& name) {
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    add("LCK.." + real.substr(real.rfind('/') + 1));
+    for (const std::string& folder : {roots.dev + "/serial/by-id", roots.dev + "/serial/by-path", roots.overrides}) {
+        for (const std::string& link : LinksTo(folder, real)) add("LCK.." + link);
+    }
+    return names;
+}
+
+PortLock::Result PortLock::Take(const PortListRoots& roots, const std::string& devicePath) {
     Release();
+    m_holder = 0;
+    const std::string& lockFolder = roots.locks;
     if (lockFolder.empty()) return Result::Unavailable;
-    const std::string file = lockFolder + "/" + LockFileName(RealPath(devicePath));
+    const std::vector<std::string> names = LockFileNames(roots, devicePath);
+    // The other names first: a stale lock there is another program's
+    // leftover and is left as it is.
+    for (size_t i = 1; i < names.size(); ++i) {
+        const pid_t owner = LockOwner(lockFolder + "/" + names[i]);
+        if (IsAlive(owner)) {
+            m_holder = owner;
+            return Result::HeldByOther;
+        }
+    }
+    const std::string file = lockFolder + "/" + names.front();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -67,7 +109,10 @@ PortLock::Result PortLock::Take(const std::string& lockFolder, const std::string
             return Result::Taken;
         }
         if (errno != EEXIST) return Result::Unavailable;  // no folder, or not ours to write
-        if (IsAlive(LockOwner(file))) return Result::HeldByOther;
+        if (const pid_t owner = LockOwner(file); IsAlive(owner)) {
+            m_holder = owner;
+            return Result::HeldByOther;
+        }
         // Stale: its program is gone. Remove it and try once more.
         if (unlink(file.c_str()) != 0 && errno != ENOENT) return Result::HeldByOther;
     }

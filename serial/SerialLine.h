@@ -34,6 +34,14 @@ struct LineStatus {
     bool ok() const { return failure == PortFailure::None; }
 };
 
+// The program that holds a device the panel found busy, where the system
+// names it; pid 0 when it does not. `program` may be empty (a process whose
+// name cannot be read).
+struct PortHolder {
+    std::string program;
+    int pid = 0;
+};
+
 // One kind of line that the panel's serial port drives: the platform's part
 // of TSerialPort. TSerialPort keeps the state (open or not, lost, why it
 // failed) and the byte loop; a line only does what its system does. Each
@@ -59,6 +67,9 @@ public:
     // those still on their way) and discards the rest of the input.
     virtual int Read(void* buffer, int limit, int timeoutMs) = 0;
     virtual void Close() = 0;
+    // Who holds the device, when the last Open failed as Busy and the
+    // system names the holder.
+    virtual PortHolder Holder() const { return {}; }
 };
 
 // The serial line of this platform (SerialLine_posix.cpp: a terminal device

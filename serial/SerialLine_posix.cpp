@@ -4,6 +4,7 @@
 #include "SerialLine.h"
 
 #include "PortLock.h"
+#include "ProcessNames.h"
 #include "RawTerminal.h"
 #include "platform/PosixFiles.h"
 
@@ -74,20 +75,25 @@ public:
     ~TerminalLine() override { Close(); }
 
     LineStatus Open(const std::string& path, int baud) override {
+        m_holder = {};
         // Other serial programs' lock files first: a port one of them holds
         // is busy, also for root, whom the terminal's own exclusive mode
         // lets in.
-        if (m_lock.Take(m_ports.locks, path) == PortLock::Result::HeldByOther) return {PortFailure::Busy, EBUSY};
-        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            m_lock.Release();
-            return {OpenFailure(error), error};
+        if (m_lock.Take(m_ports, path) == PortLock::Result::HeldByOther) {
+            m_holder = {ProcessName(m_lock.Holder()), m_lock.Holder()};
+            return {PortFailure::Busy, EBUSY};
         }
-        const LineStatus status = TakeTerminal(fd, baud);
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        LineStatus status = fd < 0 ? LineStatus{OpenFailure(errno), errno} : TakeTerminal(fd, baud);
         if (!status.ok()) {
-            close(fd);
+            if (fd >= 0) close(fd);
             m_lock.Release();
+            // A program that holds the line without a lock file: the
+            // system's list of open files names it.
+            if (status.failure == PortFailure::Busy) {
+                const int pid = ProcessHoldingDevice(RealPath(path));
+                m_holder = {ProcessName(pid), pid};
+            }
             return status;
         }
         tcflush(fd, TCIOFLUSH);
@@ -157,10 +163,13 @@ public:
         m_lock.Release();
     }
 
+    PortHolder Holder() const override { return m_holder; }
+
 private:
     const PortListRoots& m_ports;
     int m_fd = -1;
     PortLock m_lock;
+    PortHolder m_holder;
 };
 
 }  // namespace

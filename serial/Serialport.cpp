@@ -27,6 +27,7 @@ bool TSerialPort::Open(int nPort, int nBaud) {
     const std::string path = SerialDevicePath(*m_ports, nPort);
     if (path.empty()) {
         Fail({PortFailure::NoSuchPort, 0});
+        m_holder = {};
         return false;
     }
     return OpenLine(MakeSerialLine(*m_ports), path, nBaud);
@@ -36,6 +37,7 @@ bool TSerialPort::OpenLine(std::unique_ptr<SerialLine> line, const std::string& 
     m_line = std::move(line);
     const LineStatus status = m_line->Open(path, nBaud);
     Fail(status);
+    m_holder = status.failure == PortFailure::Busy ? m_line->Holder() : PortHolder{};
     if (!status.ok()) return false;
     m_bOpened = true;
     m_bDeviceLost = false;
@@ -86,3 +88,5 @@ void TSerialPort::Fail(const LineStatus& status) { m_status = status; }
 PortFailure TSerialPort::LastFailure() const { return m_status.failure; }
 
 int TSerialPort::LastSystemError() const { return m_status.systemError; }
+
+const PortHolder& TSerialPort::LastHolder() const { return m_holder; }

@@ -48,6 +48,9 @@ public:
     // system's own code for it (errno, GetLastError), 0 when there is none.
     PortFailure LastFailure() const;
     int LastSystemError() const;
+    // Who holds the port, when the last Open failed as Busy and the system
+    // names the holder (pid 0 otherwise).
+    const PortHolder& LastHolder() const;
 
 private:
     bool OpenLine(std::unique_ptr<SerialLine> line, const std::string& path, int nBaud);
@@ -57,6 +60,7 @@ private:
     const NetworkPortTable* m_network;
     std::unique_ptr<SerialLine> m_line;  // the line of the last Open
     LineStatus m_status;
+    PortHolder m_holder;
     bool m_bOpened = false;
     bool m_bDeviceLost = false;
 };

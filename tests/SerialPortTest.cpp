@@ -3,20 +3,25 @@
 #include "serial/PortLock.h"
 #include "serial/Serialport.h"
 
+#include "support/OtherProgram.h"
 #include "support/Pty.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -204,14 +209,6 @@ TEST_F(SerialPortTest, AStalledLineCostsOneWaitAndTakesNothingMore) {
     EXPECT_EQ(pty.read(4), (std::vector<uint8_t>{0x31, 0x56, 0x31, 0x2E}));
 }
 
-// A process that is gone: a child that has ended and been reaped.
-pid_t DeadProcess() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
 TEST_F(SerialPortTest, SharesTheLockFilesOfOtherSerialPrograms) {
     const std::string lockFile = tree.file("locks/" + LockFileName(RealDevice()));
     struct Case {
@@ -243,6 +240,125 @@ TEST_F(SerialPortTest, SharesTheLockFilesOfOtherSerialPrograms) {
         port.Close();
         EXPECT_NE(access(lockFile.c_str(), F_OK), 0);  // removed on close
     }
+}
+
+// Serial programs name their lock after the path they were given: cu -l
+// /dev/pts/2 makes LCK..2, cu -l /dev/serial/by-id/usb-… makes LCK..usb-….
+// A live lock under any name of the device keeps the panel out, and names
+// its holder; a stale one does not; another device's lock is no matter.
+TEST_F(SerialPortTest, ALiveLockUnderAnyNameOfTheDeviceKeepsThePortShut) {
+    const std::string byId = "usb-Maker_USB_Serial_0001-if00-port0";
+    const std::string byPath = "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    tree.symlink(pty.slavePath(), "dev/serial/by-id/" + byId);
+    tree.symlink(pty.slavePath(), "dev/serial/by-path/" + byPath);
+    tree.writeFile("dev/ttyUSB7", "");
+    tree.symlink(tree.file("dev/ttyUSB7"), "dev/serial/by-id/usb-Other_Adapter-if00-port0");
+    const std::string real = RealDevice();
+    const std::string lastComponent = real.substr(real.rfind('/') + 1);
+
+    OtherProgram cu("cu");
+    const int live = cu.pid();
+    const int dead = DeadProcess();
+    struct Case {
+        std::string lockName;
+        int owner;
+        bool opens;
+    };
+    const Case cases[] = {
+        {LockFileName(real), live, false},  // the usual name: LCK..pts_N
+        {LockFileName(real), dead, true},
+        {"LCK.." + lastComponent, live, false},  // cu -l /dev/pts/N
+        {"LCK.." + lastComponent, dead, true},
+        {"LCK.." + byId, live, false},
+        {"LCK.." + byId, dead, true},
+        {"LCK.." + byPath, live, false},
+        {"LCK..com3", live, false},  // the panel's own ports/ link
+        {"LCK..usb-Other_Adapter-if00-port0", live, true},
+        {"LCK..ttyS0", live, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lockName + (c.owner == live ? " (live)" : " (stale)"));
+        // As cu writes it: ten digits and a line feed.
+        char content[16];
+        std::snprintf(content, sizeof content, "%10d\n", c.owner);
+        tree.writeFile("locks/" + c.lockName, content);
+        TSerialPort port(roots);
+        EXPECT_EQ(port.Open(kPort, 9600), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(port.LastHolder().pid, 0);
+        } else {
+            EXPECT_EQ(port.LastFailure(), PortFailure::Busy);
+            EXPECT_EQ(port.LastHolder().program, "cu");
+            EXPECT_EQ(port.LastHolder().pid, live);
+        }
+        port.Close();
+        std::filesystem::remove(tree.file("locks/" + c.lockName));
+        // Our own lock, under the usual name, went with the port.
+        EXPECT_FALSE(std::filesystem::exists(tree.file("locks/" + LockFileName(real))));
+    }
+}
+
+// A program that holds the line without a lock file is found among the
+// open files of the system's processes.
+TEST_F(SerialPortTest, ABusyLineNamesTheProgramThatHoldsIt) {
+    auto expectHeldBy = [this](const OtherProgram& program, const char* name) {
+        TSerialPort port(roots);
+        EXPECT_FALSE(port.Open(kPort, 9600));
+        EXPECT_EQ(port.LastFailure(), PortFailure::Busy);
+        EXPECT_EQ(port.LastHolder().program, name);
+        EXPECT_EQ(port.LastHolder().pid, program.pid());
+    };
+    {
+        OtherProgram minicom("minicom", OtherProgram::Hold::Flock, pty.slavePath());
+        expectHeldBy(minicom, "minicom");
+    }
+    TSerialPort port(roots);
+    EXPECT_TRUE(port.Open(kPort, 9600));  // free once its holder is gone
+    EXPECT_EQ(port.LastHolder().pid, 0);
+    port.Close();
+    // Last: the terminal keeps its exclusive mode after its holder ended.
+    OtherProgram picocom("picocom", OtherProgram::Hold::Exclusive, pty.slavePath());
+    expectHeldBy(picocom, "picocom");
+}
+
+// Debian's cu on the line, as an operator may leave it running: it takes
+// neither a flock nor the terminal's exclusive mode, only its lock file,
+// named after the path it was given (/dev/pts/N → LCK..N).
+TEST_F(SerialPortTest, CuHoldingTheLineKeepsThePanelOut) {
+    if (access("/usr/bin/cu", X_OK) != 0) GTEST_SKIP() << "cu is not installed (Debian package cu)";
+    roots.locks = "/run/lock";                // where cu puts its lock
+    chmod(pty.slavePath().c_str(), 0666);     // cu opens the line as the uucp user
+    const std::string cuLock = "/run/lock/LCK.." + RealDevice().substr(RealDevice().rfind('/') + 1);
+    Pty console;  // cu's own terminal
+    const pid_t cu = fork();
+    ASSERT_GE(cu, 0);
+    if (cu == 0) {
+        setsid();
+        const int terminal = open(console.slavePath().c_str(), O_RDWR);
+        dup2(terminal, STDIN_FILENO);
+        dup2(terminal, STDOUT_FILENO);
+        dup2(terminal, STDERR_FILENO);
+        execl("/usr/bin/cu", "cu", "-l", pty.slavePath().c_str(), "-s", "9600", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && access(cuLock.c_str(), F_OK) != 0; ++i) usleep(50000);
+    if (access(cuLock.c_str(), F_OK) != 0) {
+        const std::vector<uint8_t> said = console.drain();
+        kill(cu, SIGKILL);
+        waitpid(cu, nullptr, 0);
+        FAIL() << "cu made no " << cuLock << "; it said: " << std::string(said.begin(), said.end());
+    }
+
+    TSerialPort port(roots);
+    EXPECT_FALSE(port.Open(kPort, 9600));
+    EXPECT_EQ(port.LastFailure(), PortFailure::Busy);
+    EXPECT_EQ(port.LastHolder().program, "cu");
+    EXPECT_EQ(port.LastHolder().pid, cu);
+
+    kill(cu, SIGKILL);
+    waitpid(cu, nullptr, 0);
+    unlink(cuLock.c_str());
+    EXPECT_TRUE(port.Open(kPort, 9600));
 }
 
 TEST_F(SerialPortTest, WithoutALockFolderThePortStillOpens) {

@@ -3,6 +3,7 @@
 
 #include "FormFixture.h"
 
+#include "support/OtherProgram.h"
 #include "support/Pty.h"
 
 #include <sys/file.h>
@@ -353,6 +354,23 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
     EXPECT_EQ(view.Caption(C::com_connect), "连接");
     click(C::language_select);
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": cannot be opened, another program holds it");
+}
+
+// Where the system names the program that holds the port, the tooltip does
+// too; the message box stays the same.
+TEST_F(PortConnectFormTest, TheTooltipNamesTheProgramThatHoldsThePort) {
+    OtherProgram picocom("picocom", OtherProgram::Hold::Flock, pty.slavePath());
+    TForm1& f = startForm();
+    click(C::com_connect);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "COM open error,please check it!");
+    const std::string device = "COM5 = " + std::filesystem::canonical(pty.slavePath()).string();
+    const std::string pid = std::to_string(picocom.pid());
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
+              device + ": cannot be opened, held by picocom (pid " + pid + ")");
+    globals().LanguageIndex = 0;
+    f.ApplyCaptions();
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + "：无法打开，被 picocom（进程号 " + pid + "）占用");
 }
 
 TEST_F(PortConnectFormTest, WithoutPortsOrSelectionAPressDoesNothing) {
