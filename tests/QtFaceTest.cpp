@@ -6,6 +6,7 @@
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
 #include "LogView.h"
+#include "support/TypedInputs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,8 +75,8 @@ TEST_F(QtFaceTest, TheTitleShowsWhatTheSettingsSayPlaceholdersIncluded) {
 }
 
 TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
-    // Keys typed into a list or a button, then Switch (Button6): the route
-    // that goes out. A list whose text was typed has no entry selected.
+    // Keys typed into a list, then Switch (Button6): the route that goes
+    // out. Enter in a list chooses nothing; the arrow keys choose entries.
     struct Case {
         const char* what;
         const char* list;  // where the keys go
@@ -86,12 +87,11 @@ TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
     };
     const QKeySequence down(Qt::Key_Down);
     const Case cases[] = {
-        {"typed 40 over the output's 1", "ComboBox3", {}, "40", {}, "1V0."},
-        {"typed 12, an entry's very text", "ComboBox3", {}, "12", {}, "1V0."},
-        {"typed 12 then Enter", "ComboBox3", {}, "12\n", {}, "1V0."},
+        {"typed 40 then Enter", "ComboBox3", {}, "40\n", {}, "1V0."},
+        {"typed 12 then Enter", "ComboBox3", {}, "12\n", {}, "1V12."},
         {"Down arrow chooses the next entry", "ComboBox3", {down}, "", {}, "1V2."},
         {"Down twice on the input", "ComboBox2", {down, down}, "", {}, "3V1."},
-        {"typed 7, then Down chooses an entry again", "ComboBox2", {}, "7", {down}, "2V1."},
+        {"typed 7, then Down chooses the entry after it", "ComboBox2", {}, "7", {down}, "8V1."},
     };
     Pty pty;
     folder.symlink(pty.slavePath(), "ports/com1");
@@ -116,6 +116,37 @@ TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
         QTest::mouseClick(control<QPushButton>("Button6"), Qt::LeftButton);
         const std::vector<uint8_t> sent = pty.read(static_cast<size_t>(c.bytes.size()));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sent.data()), static_cast<int>(sent.size())), c.bytes);
+    }
+}
+
+// The table both faces share: what typing into the lists sends.
+TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com1");
+    startWindow();
+    QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
+    ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    m_panel->show();
+    QApplication::setActiveWindow(m_panel.get());
+    for (const TypedInput& c : TypedInputs()) {
+        SCOPED_TRACE(c.what);
+        for (const char* list : {"ComboBox1", "ComboBox2", "ComboBox3"}) control<QComboBox>(list)->setCurrentIndex(0);
+        m_form->Button_reflashClick();
+        auto* combo = qobject_cast<QComboBox*>(m_panel->ControlWidget(c.list));
+        ASSERT_NE(combo, nullptr);
+        combo->setFocus();
+        combo->lineEdit()->selectAll();
+        for (const char16_t key : c.keys) {
+            if (key == u'\b') {
+                QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+            } else if (key == u'\x7f') {
+                QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+            } else {
+                QTest::keyClicks(combo->lineEdit(), QString(QChar(key)));
+            }
+        }
+        QTest::mouseClick(qobject_cast<QPushButton*>(m_panel->ControlWidget(c.button)), Qt::LeftButton);
+        EXPECT_EQ(pty.read(c.bytes.size()), c.bytes);
     }
 }
 

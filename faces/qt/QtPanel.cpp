@@ -1,11 +1,13 @@
 #include "QtPanel.h"
 
+#include "faces/ListCompletion.h"
 #include "faces/WindowFrame.h"
 #include "form/PanelTables.h"
 #include "protocol/Commands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -64,6 +66,14 @@ QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
     ApplyStepFont();
     PaintColourSquares();
     ComboBox_COM->setCompleter(nullptr);  // what is typed there is never completed or read
+    for (QComboBox* combo : {ComboBox1, ComboBox2, ComboBox3}) {
+        // Qt's defaults for an editable combo box, made explicit: they are
+        // the completion rule both faces follow.
+        QCompleter* completer = combo->completer();
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setModelSorting(QCompleter::UnsortedModel);
+    }
     WatchTypedLists();
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->hasScaledContents()) continue;  // the logo's picture box
@@ -101,8 +111,11 @@ void QtPanel::FitLabel(QLabel* label) {
 
 void QtPanel::WatchTypedLists() {
     // An editable list whose text the operator typed, with the list closed,
-    // has no entry selected, even when the text names one; choosing an entry
-    // (mouse, arrow keys, the dropped list) selects it.
+    // has the entry selected that its text shows (ListCompletion.h; the
+    // scene, input and output lists complete inline, as Qt's editable combo
+    // boxes do by default: first entry, case ignored) or, in the port list,
+    // none. Choosing an entry (mouse, arrow keys, the dropped list) selects
+    // it.
     for (QComboBox* combo : {ComboBox_COM, ComboBox1, ComboBox2, ComboBox3}) {
         const size_t index = static_cast<size_t>(std::find(m_controls.begin(), m_controls.end(), combo) -
                                                  m_controls.begin());
@@ -112,12 +125,28 @@ void QtPanel::WatchTypedLists() {
         connect(combo, &QComboBox::activated, this, [this, index] { m_typed[index] = false; });
         // Enter in the text does not look the text up among the entries.
         combo->lineEdit()->installEventFilter(this);
+        // The arrow keys move on from the entry the typed text shows.
+        if (CompletesTypedText(static_cast<Control>(index))) combo->installEventFilter(this);
     }
 }
 
 bool QtPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (auto* combo = qobject_cast<QComboBox*>(watched)) {
+        // Up, Down, Page Up and Page Down choose relative to the current
+        // entry: after typing, that is the entry the text shows.
+        const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                           key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        const auto list = static_cast<Control>(std::find(m_controls.begin(), m_controls.end(), combo) -
+                                               m_controls.begin());
+        if (moves && m_typed[ControlIndex(list)]) {
+            const int shown = SelectedIndex(list);
+            m_typed[ControlIndex(list)] = false;
+            combo->setCurrentIndex(shown);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter || key->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(watched, event);
     if (auto* button = qobject_cast<QPushButton*>(watched)) {
@@ -193,8 +222,12 @@ void QtPanel::SetTitle(const std::string& text) {
 void QtPanel::SetToolTip(Control control, const std::string& text) { ControlWidget(control)->setToolTip(FromUtf8(text)); }
 
 int QtPanel::SelectedIndex(Control list) const {
-    if (m_typed[ControlIndex(list)]) return -1;
-    return qobject_cast<QComboBox*>(ControlWidget(list))->currentIndex();
+    auto* combo = qobject_cast<QComboBox*>(ControlWidget(list));
+    if (!m_typed[ControlIndex(list)]) return combo->currentIndex();
+    if (!CompletesTypedText(list)) return -1;
+    std::vector<std::u16string> entries;
+    for (int i = 0; i < combo->count(); ++i) entries.push_back(combo->itemText(i).toStdU16String());
+    return EntryShown(entries, combo->currentText().toStdU16String());
 }
 
 void QtPanel::FillList(Control list, const std::vector<std::string>& items) {

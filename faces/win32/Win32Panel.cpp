@@ -2,6 +2,7 @@
 
 #include "DisplayScale.h"
 #include "faces/Layout.h"
+#include "faces/ListCompletion.h"
 #include "faces/WindowFrame.h"
 #include "platform/Wide.h"
 
@@ -90,6 +91,29 @@ std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+std::u16string Utf16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+
+// A combo box's entries, in their order.
+std::vector<std::u16string> Entries(HWND combo) {
+    std::vector<std::u16string> entries;
+    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring entry(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        const auto got = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+        entry.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+        entries.push_back(Utf16(entry));
+    }
+    return entries;
+}
+
+// The selection in an edit field: its start and end.
+std::pair<DWORD, DWORD> EditSelection(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
 }
 
 }  // namespace
@@ -202,9 +226,19 @@ void Win32Panel::CreateControls() {
                     SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
                 }
                 SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c->currentIndex), 0);
+                if (CompletesTypedText(c->control)) {
+                    COMBOBOXINFO info{};
+                    info.cbSize = sizeof info;
+                    if (GetComboBoxInfo(control, &info) && info.hwndItem) {
+                        SetWindowSubclass(info.hwndItem, &Win32Panel::CompletingEditProc,
+                                          static_cast<UINT_PTR>(ControlIndex(c->control)),
+                                          reinterpret_cast<DWORD_PTR>(this));
+                    }
+                }
                 break;
             case ControlKind::Memo:
                 SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // the log is never trimmed
+                SetWindowSubclass(control, &Win32Panel::LogProc, 0, reinterpret_cast<DWORD_PTR>(this));
                 break;
             case ControlKind::TrackBar:
                 SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c->minimum, c->maximum));
@@ -255,6 +289,71 @@ LRESULT CALLBACK Win32Panel::WindowProc(HWND window, UINT message, WPARAM wParam
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+LRESULT CALLBACK Win32Panel::CompletingEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                                UINT_PTR list, DWORD_PTR panel) {
+    // A printable character, typed where the text ends or over its end:
+    // completed. Backspace, Delete and the rest: the edit field's own.
+    if (message == WM_CHAR && wParam >= 0x20 && wParam != 0x7F &&
+        reinterpret_cast<Win32Panel*>(panel)->CompleteTyped(static_cast<Control>(list), edit,
+                                                            static_cast<wchar_t>(wParam))) {
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &Win32Panel::CompletingEditProc, list);
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Panel::LogProc(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR) {
+    // Ctrl+A selects the whole log, as in every other text the operator
+    // meets (the classic multi-line edit field has no such key); its
+    // character (0x01) is no text.
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (message == WM_KEYDOWN && wParam == 'A' && control) {
+        SendMessageW(log, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    if (message == WM_CHAR && wParam == 0x01) return 0;
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(log, &Win32Panel::LogProc, id);
+    return DefSubclassProc(log, message, wParam, lParam);
+}
+
+bool Win32Panel::CompleteTyped(Control list, HWND edit, wchar_t typed) {
+    const std::wstring text = WindowText(edit);
+    const auto [start, end] = EditSelection(edit);
+    if (end < text.size()) return false;  // typed within the text: no completion
+    const std::u16string prefix = Utf16(text.substr(0, start)) + static_cast<char16_t>(typed);
+    HWND combo = ControlWindow(list);
+    const int entry = FirstEntryStartingWith(Entries(combo), prefix);
+    if (entry < 0) return false;
+    // The entry's text, all of it selected; then only the completed part.
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+    SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(prefix.size(), -1));
+    return true;
+}
+
+void Win32Panel::SelectShownEntry(Control list) {
+    HWND combo = ControlWindow(list);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(combo, &info) || !info.hwndItem || !info.hwndList) return;
+    // With the list dropped the operator chooses in it, as the combo box
+    // lets them.
+    if (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return;
+    const int entry = EntryShown(Entries(combo), Utf16(WindowText(combo)));
+    const auto selected = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    if (entry == selected) return;
+    if (entry < 0) {
+        // No entry: none selected, the text kept (CB_SETCURSEL -1 would
+        // clear it).
+        SendMessageW(info.hwndList, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        return;
+    }
+    // Selecting an entry sets the text anew: the caret stays where it was.
+    const auto [start, end] = EditSelection(info.hwndItem);
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+    SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+}
+
 int Win32Panel::ControlFromWindow(HWND window) const {
     for (size_t i = 0; i < kControlCount; ++i) {
         if (m_controls[i] == window) return static_cast<int>(i);
@@ -269,6 +368,13 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 // Enter on a button that the mouse focused reaches the window
                 // as IDOK: press the focused button, as a form does.
                 ClickFocusedButton();
+                return 0;
+            }
+            if (HIWORD(wParam) == CBN_EDITCHANGE) {
+                const int index = ControlFromWindow(reinterpret_cast<HWND>(lParam));
+                if (index >= 0 && CompletesTypedText(static_cast<Control>(index))) {
+                    SelectShownEntry(static_cast<Control>(index));
+                }
                 return 0;
             }
             if (HIWORD(wParam) == BN_CLICKED && m_form) {

@@ -53,6 +53,11 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The edit fields of the lists that complete typed text, and the log.
+    static LRESULT CALLBACK CompletingEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR list, DWORD_PTR panel);
+    static LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR panel);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     // Lays the window out at `dpi`, in fonts made for it.
@@ -63,6 +68,12 @@ private:
     FrameBox OuterFrame() const;
     void FitLabel(Control control);
     void ClickFocusedButton();
+    // A character typed into `list`'s edit field: completed to the first
+    // entry it starts, which becomes the selection. False when it completes
+    // nothing and the edit field takes it as it is.
+    bool CompleteTyped(Control list, HWND edit, wchar_t typed);
+    // After any other edit of `list`'s text: the entry it shows, or none.
+    void SelectShownEntry(Control list);
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
     int ControlFromWindow(HWND window) const;
 

@@ -11,6 +11,7 @@
 #include "form/ErrorBox.h"
 #include "form/Globals.h"
 #include "support/TempDir.h"
+#include "support/TypedInputs.h"
 #include "win/LoopbackRead.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,31 @@ protected:
             }
         }
         pump();
+    }
+    // Keys typed into a list's edit field, over its whole text, as the
+    // message loop hands them over (u'\b' Backspace, u'\x7f' Delete).
+    void typeInto(C list, const std::u16string& keys) {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(window(list), &info));
+        HWND edit = info.hwndItem;
+        SetFocus(edit);
+        SendMessageW(window(list), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        for (const char16_t key : keys) {
+            std::vector<MSG> messages;
+            // The dialog manager translates a key into its character.
+            if (key == u'\b') {
+                messages = {{edit, WM_KEYDOWN, VK_BACK, 1, 0, {}}, {edit, WM_KEYUP, VK_BACK, 1, 0, {}}};
+            } else if (key == u'\x7f') {
+                messages = {{edit, WM_KEYDOWN, VK_DELETE, 1, 0, {}}, {edit, WM_KEYUP, VK_DELETE, 1, 0, {}}};
+            } else {
+                messages = {{edit, WM_CHAR, key, 1, 0, {}}};
+            }
+            for (MSG& m : messages) {
+                if (!IsDialogMessageW(panel->Window(), &m)) DispatchMessageW(&m);
+            }
+            pump();
+        }
     }
     void select(C list, int index) {
         SendMessageW(window(list), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -356,6 +382,64 @@ TEST_F(WindowWinTest, TheKeyboardWorksAsOnAForm) {
     press(VK_TAB);
     EXPECT_NE(GetFocus(), window(C::Memo1));
     EXPECT_EQ(log().size(), 4u);
+}
+
+// The table both faces share: what typing into the lists sends.
+TEST_F(WindowWinTest, TypedTextCompletesInTheListsAsOnTheQtFace) {
+    startWindow();
+    connect();
+    auto chooseFirstEntries = [this] {
+        for (C list : {C::ComboBox1, C::ComboBox2, C::ComboBox3}) select(list, 0);
+    };
+    for (const TypedInput& c : TypedInputs()) {
+        SCOPED_TRACE(c.what);
+        chooseFirstEntries();
+        typeInto(c.list, c.keys);
+        click(c.button);
+        EXPECT_EQ(readBack(c.bytes.size()), c.bytes);
+    }
+    // The completed part is selected: the next key replaces it.
+    chooseFirstEntries();
+    typeInto(C::ComboBox1, u"s");
+    EXPECT_EQ(text(window(C::ComboBox1)), L"scene 1");
+    DWORD start = 0, end = 0;
+    SendMessageW(window(C::ComboBox1), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 7u);
+    // Down moves on from the entry the typed text shows.
+    chooseFirstEntries();
+    typeInto(C::ComboBox2, u"7");
+    press(VK_DOWN);
+    EXPECT_EQ(text(window(C::ComboBox2)), L"8");
+    click(C::Button11);
+    EXPECT_EQ(readBack(7), (B{0x30, 0x38, 0x54, 0x4F, 0x41, 0x4C, 0x4C}));
+    // The port list completes nothing.
+    typeInto(C::ComboBox_COM, u"C");
+    EXPECT_EQ(text(window(C::ComboBox_COM)), L"C");
+    EXPECT_EQ(SendMessageW(window(C::ComboBox_COM), CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(WindowWinTest, CtrlASelectsTheWholeLog) {
+    startWindow();
+    click(C::Button6);  // with the port closed: a line in the log
+    click(C::Button6);
+    HWND memo = window(C::Memo1);
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(memo));
+    ASSERT_GT(length, 0u);
+    SetFocus(memo);
+    SendMessageW(memo, EM_SETSEL, 0, 0);
+    BYTE keys[256] = {};
+    ASSERT_TRUE(GetKeyboardState(keys));
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    press('A');
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    DWORD start = 1, end = 0;
+    SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, length);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowTextLengthW(memo)), length);  // nothing typed into it
 }
 
 TEST_F(WindowWinTest, WhatTheGroupBoxClipsNeverShowsAndTabWalksOnlyWhatIsSeen) {
