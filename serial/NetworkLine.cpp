@@ -22,8 +22,10 @@ using Clock = std::chrono::steady_clock;
 // at once; this long after connecting, a connection still open is taken.
 constexpr int kBusyCheckMs = 250;
 
+// Rounded up: a wait never ends before its deadline (a truncated 0.6 ms
+// would end a one-second wait early).
 int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
