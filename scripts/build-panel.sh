@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 mkdir -p build
 exec 9>build/.build-lock
 flock 9
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configured once; after that the build itself configures again when a
+# CMakeLists.txt changed.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ $# -eq 0 ]; then
   cmake --build build -j"$(nproc)"
 else
