@@ -178,14 +178,17 @@ void Win32Panel::LayOut() {
     // Every control at its designed place and size times the scale, in the
     // font of the scale; labels then grow to their text.
     for (const ControlLayout& c : ControlLayouts()) {
-        HWND control = ControlWindow(c.control);
-        // A drop-down list's height includes its list.
-        const int height = Scale(c.height) + (c.kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
-        SetWindowPos(control, nullptr, Scale(c.x), Scale(c.y), Scale(c.width), height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.pointSize >= 10 ? m_stepFont : m_font), TRUE);
-        if (c.kind == ControlKind::Label) FitLabel(c.control);
+        if (m_controls[ControlIndex(c.control)]) LayOutControl(c);
     }
+}
+
+void Win32Panel::LayOutControl(const ControlLayout& c) const {
+    HWND control = m_controls[ControlIndex(c.control)];
+    // A drop-down list's height includes its list.
+    const int height = Scale(c.height) + (c.kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
+    SetWindowPos(control, nullptr, Scale(c.x), Scale(c.y), Scale(c.width), height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.pointSize >= 10 ? m_stepFont : m_font), TRUE);
+    if (c.kind == ControlKind::Label) FitLabel(c.control);
 }
 
 FrameBox Win32Panel::OuterFrame() const {
@@ -207,49 +210,74 @@ Win32Panel::~Win32Panel() {
 }
 
 void Win32Panel::CreateControls() {
+    // What the form clips (beyond its group box) or hides never shows and
+    // takes no Tab: it is made when first asked for (ControlWindow). Its
+    // messages still reach the form.
     for (const ControlLayout* c : CreationOrder()) {
-        const WindowKind kind = WindowKindOf(c->kind);
-        // What the form clips (beyond its group box) never shows and takes
-        // no Tab; its messages still reach the form.
-        const bool seen = IsSeen(*c);
-        DWORD style =
-            WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c->tabIndex >= 0 ? WS_TABSTOP : 0);
-            const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
-        // Placed, sized and given its font by LayOut.
-        HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, 0, 0, 0, 0,
-                                       m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
-        m_controls[ControlIndex(c->control)] = control;
-
-        switch (c->kind) {
-            case ControlKind::ComboBox:
-                for (const char16_t* item : c->items) {
-                    SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
-                }
-                SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c->currentIndex), 0);
-                if (CompletesTypedText(c->control)) {
-                    COMBOBOXINFO info{};
-                    info.cbSize = sizeof info;
-                    if (GetComboBoxInfo(control, &info) && info.hwndItem) {
-                        SetWindowSubclass(info.hwndItem, &Win32Panel::CompletingEditProc,
-                                          static_cast<UINT_PTR>(ControlIndex(c->control)),
-                                          reinterpret_cast<DWORD_PTR>(this));
-                    }
-                }
-                break;
-            case ControlKind::Memo:
-                SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // the log is never trimmed
-                SetWindowSubclass(control, &Win32Panel::LogProc, 0, reinterpret_cast<DWORD_PTR>(this));
-                break;
-            case ControlKind::TrackBar:
-                SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c->minimum, c->maximum));
-                SendMessageW(control, TBM_SETTICFREQ, static_cast<WPARAM>(c->tickInterval), 0);
-                if (c->pageStep > 0) SendMessageW(control, TBM_SETPAGESIZE, 0, c->pageStep);
-                SendMessageW(control, TBM_SETPOS, TRUE, c->value);
-                break;
-            default:
-                break;
+        if (IsSeen(*c)) {
+            m_controls[ControlIndex(c->control)] = MakeControl(*c);
+        } else {
+            m_unmade[ControlIndex(c->control)] = Unmade{Wide(c->text), true, c->value};
         }
     }
+}
+
+HWND Win32Panel::ControlWindow(Control control) const {
+    const size_t index = ControlIndex(control);
+    if (!m_controls[index] && m_unmade[index]) {
+        const Unmade state = *m_unmade[index];
+        m_unmade[index].reset();
+        const ControlLayout& layout = LayoutOf(control);
+        HWND made = MakeControl(layout);
+        m_controls[index] = made;
+        SetWindowTextW(made, state.text.c_str());
+        EnableWindow(made, state.enabled);
+        if (layout.kind == ControlKind::TrackBar) SendMessageW(made, TBM_SETPOS, TRUE, state.position);
+        LayOutControl(layout);
+    }
+    return m_controls[index];
+}
+
+HWND Win32Panel::MakeControl(const ControlLayout& layout) const {
+    const ControlLayout* c = &layout;
+    const WindowKind kind = WindowKindOf(c->kind);
+    const bool seen = IsSeen(*c);
+    DWORD style = WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c->tabIndex >= 0 ? WS_TABSTOP : 0);
+    const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
+    // Placed, sized and given its font by LayOutControl.
+    HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, 0, 0, 0, 0, m_window,
+                                   reinterpret_cast<HMENU>(id), m_instance, nullptr);
+    auto* self = const_cast<Win32Panel*>(this);  // the subclasses' reference data
+    switch (c->kind) {
+        case ControlKind::ComboBox:
+            for (const char16_t* item : c->items) {
+                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
+            }
+            SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c->currentIndex), 0);
+            if (CompletesTypedText(c->control)) {
+                COMBOBOXINFO info{};
+                info.cbSize = sizeof info;
+                if (GetComboBoxInfo(control, &info) && info.hwndItem) {
+                    SetWindowSubclass(info.hwndItem, &Win32Panel::CompletingEditProc,
+                                      static_cast<UINT_PTR>(ControlIndex(c->control)),
+                                      reinterpret_cast<DWORD_PTR>(self));
+                }
+            }
+            break;
+        case ControlKind::Memo:
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // the log is never trimmed
+            SetWindowSubclass(control, &Win32Panel::LogProc, 0, reinterpret_cast<DWORD_PTR>(self));
+            break;
+        case ControlKind::TrackBar:
+            SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c->minimum, c->maximum));
+            SendMessageW(control, TBM_SETTICFREQ, static_cast<WPARAM>(c->tickInterval), 0);
+            if (c->pageStep > 0) SendMessageW(control, TBM_SETPAGESIZE, 0, c->pageStep);
+            SendMessageW(control, TBM_SETPOS, TRUE, c->value);
+            break;
+        default:
+            break;
+    }
+    return control;
 }
 
 void Win32Panel::Show(int showCommand) {
@@ -481,11 +509,15 @@ void Win32Panel::DrawLogo(const DRAWITEMSTRUCT& item) const {
 }
 
 void Win32Panel::SetCaption(Control control, const std::string& text) {
+    if (auto& unmade = m_unmade[ControlIndex(control)]) {
+        unmade->text = Widen(text);
+        return;
+    }
     SetWindowTextW(ControlWindow(control), Widen(text).c_str());
     if (KindOf(control) == ControlKind::Label) FitLabel(control);
 }
 
-void Win32Panel::FitLabel(Control control) {
+void Win32Panel::FitLabel(Control control) const {
     // A label grows to its text (never below its designed width), so that
     // no caption is cut, in either language.
     HWND label = ControlWindow(control);
@@ -542,22 +574,33 @@ void Win32Panel::Select(Control list, int index) {
 }
 
 int Win32Panel::SliderPosition(Control slider) const {
+    if (const auto& unmade = m_unmade[ControlIndex(slider)]) return unmade->position;
     return static_cast<int>(SendMessageW(ControlWindow(slider), TBM_GETPOS, 0, 0));
 }
 
 void Win32Panel::SetSliderPosition(Control slider, int position) {
+    if (auto& unmade = m_unmade[ControlIndex(slider)]) {
+        unmade->position = position;
+        return;
+    }
     SendMessageW(ControlWindow(slider), TBM_SETPOS, TRUE, position);  // sends no notice
 }
 
 bool Win32Panel::IsChecked(Control checkBox) const {
+    if (m_unmade[ControlIndex(checkBox)]) return false;  // only a click checks it, and it has had none
     return SendMessageW(ControlWindow(checkBox), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Win32Panel::SetEnabled(Control control, bool enabled) {
+    if (auto& unmade = m_unmade[ControlIndex(control)]) {
+        unmade->enabled = enabled;
+        return;
+    }
     EnableWindow(ControlWindow(control), enabled);
 }
 
 std::u16string Win32Panel::Text(Control edit) const {
+    if (const auto& unmade = m_unmade[ControlIndex(edit)]) return Utf16(unmade->text);
     const std::wstring text = WindowText(ControlWindow(edit));
     return std::u16string(text.begin(), text.end());
 }

@@ -8,12 +8,15 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 // The native Windows face of the panel: the window of Unit1.ui built from
 // classic common controls, a PanelView over their handles, and the mapping
 // of WM_COMMAND and WM_HSCROLL to the form's handlers. Texts go through the
 // wide API, so Chinese captions show on any system code page.
+struct ControlLayout;
+
 class Win32Panel : public PanelView {
 public:
     explicit Win32Panel(HINSTANCE instance);
@@ -31,7 +34,9 @@ public:
     static bool IsIgnoredKey(const MSG& message);
 
     HWND Window() const { return m_window; }
-    HWND ControlWindow(Control control) const { return m_controls[ControlIndex(control)]; }
+    // The control's window. A control the operator cannot see is made only
+    // when its window is first asked for (see m_unmade).
+    HWND ControlWindow(Control control) const;
 
     // Windows' own dialogs speak the system's language.
     void SetLanguage(uint8_t) override {}
@@ -60,13 +65,16 @@ private:
                                     DWORD_PTR panel);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // Makes the control's window, hidden, and places it as LayOut would.
+    HWND MakeControl(const ControlLayout& layout) const;
+    void LayOutControl(const ControlLayout& layout) const;
     // Lays the window out at `dpi`, in fonts made for it.
     void ApplyScale(int dpi);
     // The form's geometry at the window's DPI.
     int Scale(int value) const;
     void LayOut();
     FrameBox OuterFrame() const;
-    void FitLabel(Control control);
+    void FitLabel(Control control) const;
     void ClickFocusedButton();
     // A character typed into `list`'s edit field: completed to the first
     // entry it starts, which becomes the selection. False when it completes
@@ -82,7 +90,20 @@ private:
     int m_dpi = 96;
     HFONT m_font = nullptr;
     HFONT m_stepFont = nullptr;
-    std::array<HWND, kControlCount> m_controls{};
+    // The controls' windows; null for an unseen control not made yet.
+    mutable std::array<HWND, kControlCount> m_controls{};
+    // What the form set on an unseen control while it has no window: its
+    // text, whether it is enabled, a slider's position. The form's hidden
+    // panels hold some seventy controls that no operator sees or reaches;
+    // making their windows at start-up would cost more than all the rest of
+    // the window (each is a window of the common controls). The window is
+    // made, with this state, when something asks for it.
+    struct Unmade {
+        std::wstring text;
+        bool enabled = true;
+        int position = 0;
+    };
+    mutable std::array<std::optional<Unmade>, kControlCount> m_unmade{};
     TForm1* m_form = nullptr;
     Picture m_logo;
     bool m_quitOnDestroy = true;

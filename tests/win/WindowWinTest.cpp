@@ -419,6 +419,28 @@ TEST_F(WindowWinTest, TypedTextCompletesInTheListsAsOnTheQtFace) {
     EXPECT_EQ(SendMessageW(window(C::ComboBox_COM), CB_GETCURSEL, 0, 0), CB_ERR);
 }
 
+// The hidden panels' controls get their windows only when asked for, with
+// what the form set on them in the meantime.
+TEST_F(WindowWinTest, UnseenControlsAreMadeWithWhatTheFormSetOnThem) {
+    startWindow();
+    size_t seen = 0, children = 0;
+    for (const ControlLayout& c : ControlLayouts()) seen += IsSeen(c) ? 1 : 0;
+    for (HWND child = GetWindow(panel->Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        ++children;
+    }
+    EXPECT_EQ(children, seen);
+
+    click(C::language_select);  // to Chinese: the hidden captions too
+    EXPECT_EQ(text(window(C::Label15)), L"\u9ad8\u5ea6");  // 高度
+    EXPECT_FALSE(IsWindowEnabled(window(C::Label15)));  // the LED panel is off
+    EXPECT_FALSE(IsWindowVisible(window(C::Label15)));
+    click(C::CheckBox1);  // on
+    for (int i = 0; i < 3; ++i) click(C::Button21);  // the scaler's x, three steps up
+    EXPECT_EQ(SendMessageW(window(C::TrackBar_Scaler_X_Pos), TBM_GETPOS, 0, 0), 50);
+    EXPECT_TRUE(IsWindowEnabled(window(C::TrackBar_Scaler_X_Pos)));
+    EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"963");
+}
+
 TEST_F(WindowWinTest, CtrlASelectsTheWholeLog) {
     startWindow();
     click(C::Button6);  // with the port closed: a line in the log
