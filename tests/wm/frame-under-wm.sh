@@ -24,15 +24,19 @@ outer_frame() {
     done
     QT_QPA_PLATFORM=xcb "$0/lcdwall" >/dev/null 2>&1 &
     panel=$!
-    for _ in $(seq 1 100); do
+    # On a busy machine (the other tests run beside this one) the panel
+    # may take many seconds to start and be framed.
+    for _ in $(seq 1 400); do
       id=$(xwininfo -root -tree 2>/dev/null | awk "/\"LCD Wall Control\"/ {print \$1; exit}")
       [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
       sleep 0.1
     done
     # The panel fits its frame once the manager has framed it: wait until
     # the outer frame is what is expected, or report it as it stands then.
+    frame="no framed window"
     for _ in $(seq 1 50); do
-      extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed "s/.*= //; s/,//g")
+      extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep = | sed "s/.*= //; s/,//g")
+      if [ -z "$extents" ]; then sleep 0.1; continue; fi
       read -r left right top bottom <<<"$extents"
       info=$(xwininfo -id "$id")
       x=$(awk "/Absolute upper-left X/ {print \$4}" <<<"$info")
@@ -51,7 +55,7 @@ outer_frame() {
 status=0
 expect() {  # screen, expected frame, what
   local got
-  got=$(timeout 60 bash -c "$(declare -f outer_frame); work='$work'; outer_frame $1 '$2'")
+  got=$(timeout 90 bash -c "$(declare -f outer_frame); work='$work'; outer_frame $1 '$2'")
   if [ "$got" = "$2" ]; then
     echo "ok: $3: $got"
   else
