@@ -157,8 +157,8 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
                                instance, this);
     // At the DPI of the monitor the window starts on; WM_DPICHANGED tells
     // of a move to another.
-    CreateControls();
     ApplyScale(WindowDpi(m_window));
+    CreateControls();
 }
 
 void Win32Panel::ApplyScale(int dpi) {
@@ -233,7 +233,7 @@ HWND Win32Panel::ControlWindow(Control control) const {
         SetWindowTextW(made, state.text.c_str());
         EnableWindow(made, state.enabled);
         if (layout.kind == ControlKind::TrackBar) SendMessageW(made, TBM_SETPOS, TRUE, state.position);
-        LayOutControl(layout);
+        if (layout.kind == ControlKind::Label) FitLabel(control);
     }
     return m_controls[index];
 }
@@ -244,9 +244,13 @@ HWND Win32Panel::MakeControl(const ControlLayout& layout) const {
     const bool seen = IsSeen(*c);
     DWORD style = WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c->tabIndex >= 0 ? WS_TABSTOP : 0);
     const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
-    // Placed, sized and given its font by LayOutControl.
-    HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, 0, 0, 0, 0, m_window,
-                                   reinterpret_cast<HMENU>(id), m_instance, nullptr);
+    // Made where it belongs at the window's scale, in the font of the scale
+    // (LayOutControl places it anew when the scale changes).
+    const int height = Scale(c->height) + (c->kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
+    HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, Scale(c->x),
+                                   Scale(c->y), Scale(c->width), height, m_window, reinterpret_cast<HMENU>(id),
+                                   m_instance, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c->pointSize >= 10 ? m_stepFont : m_font), FALSE);
     auto* self = const_cast<Win32Panel*>(this);  // the subclasses' reference data
     switch (c->kind) {
         case ControlKind::ComboBox:
@@ -277,6 +281,8 @@ HWND Win32Panel::MakeControl(const ControlLayout& layout) const {
         default:
             break;
     }
+    m_controls[ControlIndex(c->control)] = control;
+    if (c->kind == ControlKind::Label) FitLabel(c->control);
     return control;
 }
 
