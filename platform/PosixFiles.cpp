@@ -1,10 +1,12 @@
 #include "PosixFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +28,27 @@ int OpenRegularFileDescriptor(const std::string& path) {
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+std::vector<std::string> EntriesLeadingTo(const std::string& folder, const std::string& realPath) {
+    std::vector<std::string> names;
+    for (const std::string& name : FolderEntries(folder)) {
+        if (RealPath(folder + "/" + name) == realPath) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int WaitForEvents(int fd, short events, int timeoutMs) {

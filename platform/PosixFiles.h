@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // File helpers of the POSIX side (PosixFiles.cpp), for the files that only
 // POSIX systems build.
@@ -21,3 +22,11 @@ int WaitForEvents(int fd, short events, int timeoutMs);
 // The path with every symbolic link and "." / ".." resolved; the path as it
 // is when it cannot be resolved (it does not exist).
 std::string RealPath(const std::string& path);
+
+// The names in `folder` but "." and "..", in the order the system lists
+// them; none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// The names in `folder` whose entry leads to the file at `realPath` (a
+// RealPath), in name order.
+std::vector<std::string> EntriesLeadingTo(const std::string& folder, const std::string& realPath);

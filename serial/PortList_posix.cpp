@@ -6,7 +6,6 @@
 
 #include "platform/PosixFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -25,18 +24,6 @@ namespace {
 
 constexpr int kHighestPort = 256;
 constexpr int kFirstOverflowPort = 161;
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -109,7 +96,7 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
     std::map<int, std::string> ports;
     std::set<std::string> reached;
 
-    for (const std::string& name : ListFolder(roots.overrides)) {
+    for (const std::string& name : FolderEntries(roots.overrides)) {
         const int number = OverrideNumber(name);
         const std::string path = roots.overrides + "/" + name;
         if (number == 0 || ports.count(number) || !Exists(path)) continue;
@@ -118,7 +105,7 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
     }
 
     std::vector<std::string> overflow;
-    std::vector<std::string> names = ListFolder(roots.sysTty);
+    std::vector<std::string> names = FolderEntries(roots.sysTty);
     std::sort(names.begin(), names.end(), NaturalLess);
     for (const std::string& name : names) {
         const std::string sysEntry = roots.sysTty + "/" + name;

@@ -2,7 +2,6 @@
 
 #include "platform/PosixFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,21 +34,6 @@ pid_t LockOwner(const std::string& file) {
 
 bool IsAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// The entries of `folder` that lead to the file at `realPath`.
-std::vector<std::string> LinksTo(const std::string& folder, const std::string& realPath) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (RealPath(folder + "/" + name) == realPath) names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 std::string LockFileName(const std::string& devicePath) {
@@ -73,7 +57,7 @@ std::vector<std::string> LockFileNames(const PortListRoots& roots, const std::st
     };
     add("LCK.." + real.substr(real.rfind('/') + 1));
     for (const std::string& folder : {roots.dev + "/serial/by-id", roots.dev + "/serial/by-path", roots.overrides}) {
-        for (const std::string& link : LinksTo(folder, real)) add("LCK.." + link);
+        for (const std::string& link : EntriesLeadingTo(folder, real)) add("LCK.." + link);
     }
     return names;
 }

@@ -1,8 +1,8 @@
 #include "ProcessNames.h"
 
+#include "platform/PosixFiles.h"
 #include "text/TextEncoding.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,23 +20,6 @@ int ProcessId(const char* name) {
     return *end == '\0' && pid > 0 && pid <= INT_MAX ? static_cast<int>(pid) : 0;
 }
 
-bool HasOpen(int pid, const std::string& realPath) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;  // gone, or another user's
-    bool found = false;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        char target[PATH_MAX];
-        const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target);
-        if (n > 0 && static_cast<size_t>(n) == realPath.size() && realPath.compare(0, realPath.size(), target, n) == 0) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
 
 }  // namespace
 
@@ -57,17 +40,12 @@ std::string ProcessName(int pid) {
 }
 
 int ProcessHoldingDevice(const std::string& realPath) {
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    int holder = 0;
+    // A process's open files are the links in /proc/PID/fd; another user's
+    // cannot be read, and are passed over.
     const int self = static_cast<int>(getpid());
-    while (const dirent* entry = readdir(proc)) {
-        const int pid = ProcessId(entry->d_name);
-        if (pid > 0 && pid != self && HasOpen(pid, realPath)) {
-            holder = pid;
-            break;
-        }
+    for (const std::string& entry : FolderEntries("/proc")) {
+        const int pid = ProcessId(entry.c_str());
+        if (pid > 0 && pid != self && !EntriesLeadingTo("/proc/" + entry + "/fd", realPath).empty()) return pid;
     }
-    closedir(proc);
-    return holder;
+    return 0;
 }

@@ -117,8 +117,7 @@ void QtPanel::WatchTypedLists() {
     // none. Choosing an entry (mouse, arrow keys, the dropped list) selects
     // it.
     for (QComboBox* combo : {ComboBox_COM, ComboBox1, ComboBox2, ComboBox3}) {
-        const size_t index = static_cast<size_t>(std::find(m_controls.begin(), m_controls.end(), combo) -
-                                                 m_controls.begin());
+        const size_t index = IndexOf(combo);
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this, combo, index] {
             if (!combo->view()->isVisible()) m_typed[index] = true;
         });
@@ -138,11 +137,10 @@ bool QtPanel::eventFilter(QObject* watched, QEvent* event) {
         // entry: after typing, that is the entry the text shows.
         const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
                            key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
-        const auto list = static_cast<Control>(std::find(m_controls.begin(), m_controls.end(), combo) -
-                                               m_controls.begin());
-        if (moves && m_typed[ControlIndex(list)]) {
-            const int shown = SelectedIndex(list);
-            m_typed[ControlIndex(list)] = false;
+        const size_t index = IndexOf(combo);
+        if (moves && m_typed[index]) {
+            const int shown = SelectedIndex(static_cast<Control>(index));
+            m_typed[index] = false;
             combo->setCurrentIndex(shown);
         }
         return QWidget::eventFilter(watched, event);

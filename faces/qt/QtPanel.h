@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -61,6 +62,10 @@ private:
     void FitOuterSize();
 
     std::array<QWidget*, kControlCount> m_controls{};
+    // The index of a control's widget in m_controls.
+    size_t IndexOf(const QWidget* widget) const {
+        return static_cast<size_t>(std::find(m_controls.begin(), m_controls.end(), widget) - m_controls.begin());
+    }
     std::array<bool, kControlCount> m_typed{};  // a list's text was typed, not chosen
     std::map<QLabel*, int> m_designedWidth;
     QTranslator m_qtChinese;  // Qt's own texts in Chinese, installed while the captions are

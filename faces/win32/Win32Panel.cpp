@@ -184,12 +184,19 @@ void Win32Panel::LayOut() {
 
 void Win32Panel::LayOutControl(const ControlLayout& c) const {
     HWND control = m_controls[ControlIndex(c.control)];
-    // A drop-down list's height includes its list.
-    const int height = Scale(c.height) + (c.kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
-    SetWindowPos(control, nullptr, Scale(c.x), Scale(c.y), Scale(c.width), height, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.pointSize >= 10 ? m_stepFont : m_font), TRUE);
+    const FrameBox box = ScaledBox(c);
+    SetWindowPos(control, nullptr, box.x, box.y, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), TRUE);
     if (c.kind == ControlKind::Label) FitLabel(c.control);
 }
+
+FrameBox Win32Panel::ScaledBox(const ControlLayout& c) const {
+    // A drop-down list's height includes its list.
+    const int height = Scale(c.height) + (c.kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
+    return {Scale(c.x), Scale(c.y), Scale(c.width), height};
+}
+
+HFONT Win32Panel::FontOf(const ControlLayout& c) const { return c.pointSize >= 10 ? m_stepFont : m_font; }
 
 FrameBox Win32Panel::OuterFrame() const {
     // The form's place and client area times the scale; the frame around
@@ -215,7 +222,7 @@ void Win32Panel::CreateControls() {
     // messages still reach the form.
     for (const ControlLayout* c : CreationOrder()) {
         if (IsSeen(*c)) {
-            m_controls[ControlIndex(c->control)] = MakeControl(*c);
+            MakeControl(*c);
         } else {
             m_unmade[ControlIndex(c->control)] = Unmade{Wide(c->text), true, c->value};
         }
@@ -229,7 +236,6 @@ HWND Win32Panel::ControlWindow(Control control) const {
         m_unmade[index].reset();
         const ControlLayout& layout = LayoutOf(control);
         HWND made = MakeControl(layout);
-        m_controls[index] = made;
         SetWindowTextW(made, state.text.c_str());
         EnableWindow(made, state.enabled);
         if (layout.kind == ControlKind::TrackBar) SendMessageW(made, TBM_SETPOS, TRUE, state.position);
@@ -238,32 +244,30 @@ HWND Win32Panel::ControlWindow(Control control) const {
     return m_controls[index];
 }
 
-HWND Win32Panel::MakeControl(const ControlLayout& layout) const {
-    const ControlLayout* c = &layout;
-    const WindowKind kind = WindowKindOf(c->kind);
-    const bool seen = IsSeen(*c);
-    DWORD style = WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c->tabIndex >= 0 ? WS_TABSTOP : 0);
-    const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c->control));
+HWND Win32Panel::MakeControl(const ControlLayout& c) const {
+    const WindowKind kind = WindowKindOf(c.kind);
+    const bool seen = IsSeen(c);
+    DWORD style = WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c.tabIndex >= 0 ? WS_TABSTOP : 0);
+    const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c.control));
     // Made where it belongs at the window's scale, in the font of the scale
     // (LayOutControl places it anew when the scale changes).
-    const int height = Scale(c->height) + (c->kind == ControlKind::ComboBox ? Scale(kDroppedListHeight) : 0);
-    HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c->text), style, Scale(c->x),
-                                   Scale(c->y), Scale(c->width), height, m_window, reinterpret_cast<HMENU>(id),
-                                   m_instance, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c->pointSize >= 10 ? m_stepFont : m_font), FALSE);
+    const FrameBox box = ScaledBox(c);
+    HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c.text), style, box.x, box.y, box.width,
+                                   box.height, m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), FALSE);
     auto* self = const_cast<Win32Panel*>(this);  // the subclasses' reference data
-    switch (c->kind) {
+    switch (c.kind) {
         case ControlKind::ComboBox:
-            for (const char16_t* item : c->items) {
+            for (const char16_t* item : c.items) {
                 SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
             }
-            SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c->currentIndex), 0);
-            if (CompletesTypedText(c->control)) {
+            SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c.currentIndex), 0);
+            if (CompletesTypedText(c.control)) {
                 COMBOBOXINFO info{};
                 info.cbSize = sizeof info;
                 if (GetComboBoxInfo(control, &info) && info.hwndItem) {
                     SetWindowSubclass(info.hwndItem, &Win32Panel::CompletingEditProc,
-                                      static_cast<UINT_PTR>(ControlIndex(c->control)),
+                                      static_cast<UINT_PTR>(ControlIndex(c.control)),
                                       reinterpret_cast<DWORD_PTR>(self));
                 }
             }
@@ -273,16 +277,16 @@ HWND Win32Panel::MakeControl(const ControlLayout& layout) const {
             SetWindowSubclass(control, &Win32Panel::LogProc, 0, reinterpret_cast<DWORD_PTR>(self));
             break;
         case ControlKind::TrackBar:
-            SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c->minimum, c->maximum));
-            SendMessageW(control, TBM_SETTICFREQ, static_cast<WPARAM>(c->tickInterval), 0);
-            if (c->pageStep > 0) SendMessageW(control, TBM_SETPAGESIZE, 0, c->pageStep);
-            SendMessageW(control, TBM_SETPOS, TRUE, c->value);
+            SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c.minimum, c.maximum));
+            SendMessageW(control, TBM_SETTICFREQ, static_cast<WPARAM>(c.tickInterval), 0);
+            if (c.pageStep > 0) SendMessageW(control, TBM_SETPAGESIZE, 0, c.pageStep);
+            SendMessageW(control, TBM_SETPOS, TRUE, c.value);
             break;
         default:
             break;
     }
-    m_controls[ControlIndex(c->control)] = control;
-    if (c->kind == ControlKind::Label) FitLabel(c->control);
+    m_controls[ControlIndex(c.control)] = control;
+    if (c.kind == ControlKind::Label) FitLabel(c.control);
     return control;
 }
 
@@ -607,8 +611,7 @@ void Win32Panel::SetEnabled(Control control, bool enabled) {
 
 std::u16string Win32Panel::Text(Control edit) const {
     if (const auto& unmade = m_unmade[ControlIndex(edit)]) return Utf16(unmade->text);
-    const std::wstring text = WindowText(ControlWindow(edit));
-    return std::u16string(text.begin(), text.end());
+    return Utf16(WindowText(ControlWindow(edit)));
 }
 
 void Win32Panel::AppendLogLine(const std::string& line) {

@@ -65,9 +65,13 @@ private:
                                     DWORD_PTR panel);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    // Makes the control's window, hidden, and places it as LayOut would.
+    // Makes the control's window at its place and in its font, and keeps it
+    // in m_controls.
     HWND MakeControl(const ControlLayout& layout) const;
     void LayOutControl(const ControlLayout& layout) const;
+    // The control's place and size at the window's scale.
+    FrameBox ScaledBox(const ControlLayout& layout) const;
+    HFONT FontOf(const ControlLayout& layout) const;
     // Lays the window out at `dpi`, in fonts made for it.
     void ApplyScale(int dpi);
     // The form's geometry at the window's DPI.
