@@ -1,7 +1,7 @@
 // How fast the emulator decodes, against the 960 bytes a second that a
 // 9600-baud line can carry at most.
 
-#include "sim/Decoder.h"
+#include "protocol/Decoder.h"
 #include "sim/DeviceState.h"
 
 #include <benchmark/benchmark.h>

@@ -3,13 +3,17 @@
 // pseudo-terminal, raw TCP and RFC 2217 on 127.0.0.1 (to a server of the
 // benchmark's own, as the emulator serves them), and, where Debian's
 // ser2net is installed, through ser2net's raw and RFC 2217 accepters to the
-// pseudo-terminal. Prints the median and the 99th percentile of each, and
-// how much the network path adds to the pseudo-terminal's median.
+// pseudo-terminal; then a control client's "ROUTE 3 12" over loopback to the
+// pseudo-terminal, through the control server and the form's thread. Prints
+// the median and the 99th percentile of each, and how much each path adds
+// to the pseudo-terminal's median.
 
 #include "BenchFigures.h"
 
 #include "form/Unit1.h"
+#include "network/TcpListener.h"
 #include "network/Telnet.h"
+#include "serial/RawTerminal.h"
 #include "sim/Rfc2217Server.h"
 
 #include <fcntl.h>
@@ -25,6 +29,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +76,30 @@ public:
     }
     void ShowLogo(const Picture&) override {}
     void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    // The form's thread is the benchmark's main thread: it runs what is
+    // posted while it waits in RunPostedUntil.
+    void CallSoon(std::function<void()> work) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted.push_back(std::move(work));
+        m_wake.notify_one();
+    }
+    void RunPostedUntil(const std::atomic<bool>& done) {
+        while (!done) {
+            std::function<void()> work;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [&] { return !m_posted.empty(); })) continue;
+                work = std::move(m_posted.front());
+                m_posted.pop_front();
+            }
+            work();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_posted;
 };
 
 // The far end of a line: counts what arrives (Telnet decoded and answered
@@ -127,24 +157,47 @@ private:
     std::thread m_thread;
 };
 
-int Listener(uint16_t& port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 1) != 0) {
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-    return fd;
+uint16_t FreePort() {
+    TcpListener listener;
+    listener.Open(LoopbackEndpoint(0));
+    return listener.Port();
 }
 
-uint16_t FreePort() {
-    uint16_t port = 0;
-    close(Listener(port));
-    return port;
+void Report(const char* name, std::vector<double>& micros, double reference) {
+    std::sort(micros.begin(), micros.end());
+    const double median = Median(micros);
+    const double p99 = micros[static_cast<size_t>(0.99 * (micros.size() - 1))];
+    std::printf("  %-20s median %8.1f us   99th percentile %8.1f us   vs pseudo-terminal %+8.1f us\n", name, median,
+                p99, median - reference);
+    std::fflush(stdout);
+}
+
+// Sends every byte of `text` on a connected socket, waiting as it must.
+void SendText(Socket& socket, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        size_t sent = 0;
+        const SocketStatus status =
+            socket.Send(reinterpret_cast<const uint8_t*>(text.data()) + done, text.size() - done, sent);
+        if (!status.ok() && status.error != SocketError::WouldBlock) throw std::runtime_error("the client's send failed");
+        done += sent;
+        if (sent == 0) socket.WaitWritable(100);
+    }
+}
+
+// Reads up to the end of one reply line.
+std::string ReadLine(Socket& socket) {
+    std::string line;
+    while (line.empty() || line.back() != '\n') {
+        if (!socket.WaitReadable(5000)) throw std::runtime_error("no reply");
+        uint8_t byte = 0;
+        size_t received = 0;
+        const SocketStatus status = socket.Receive(&byte, 1, received);
+        if (status.error == SocketError::WouldBlock) continue;
+        if (!status.ok()) throw std::runtime_error("the server closed");
+        line += static_cast<char>(byte);
+    }
+    return line;
 }
 
 struct Path {
@@ -168,22 +221,20 @@ int main(int argc, char** argv) {
     for (const char* dir : {"UserLogo", "ports", "dev", "sys", "locks"}) fs::create_directories(folder / dir);
     fs::copy_file(LCDWALL_DEFAULT_LOGO, folder / "UserLogo/default.jpg");
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master);
-    unlockpt(master);
-    const std::string slave = ptsname(master);
-    termios tio{};
-    tcgetattr(master, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(master, TCSANOW, &tio);
-    const int keepAlive = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const std::optional<PseudoTerminal> pty = OpenPseudoTerminal(false);
+    if (!pty) return 1;
+    const int master = pty->master;
+    const std::string slave = pty->path;
     fs::create_symlink(slave, folder / "ports/com3");
 
-    uint16_t rawPort = 0, rfcPort = 0;
-    const int rawListener = Listener(rawPort);
-    const int rfcListener = Listener(rfcPort);
-    std::string ini = "[Network]\nCOM20=tcp://127.0.0.1:" + std::to_string(rawPort) +
-                      "\nCOM21=rfc2217://127.0.0.1:" + std::to_string(rfcPort) + "\n";
+    TcpListener rawListener, rfcListener;
+    if (!rawListener.Open(LoopbackEndpoint(0), 1).ok() || !rfcListener.Open(LoopbackEndpoint(0), 1).ok()) {
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    std::string ini = "[Network]\nCOM20=tcp://127.0.0.1:" + std::to_string(rawListener.Port()) +
+                      "\nCOM21=rfc2217://127.0.0.1:" + std::to_string(rfcListener.Port()) + "\n";
+    // The control server, on loopback.
+    std::ofstream(folder / "lcdwall.ini") << "[Control]\nListen=127.0.0.1:" << FreePort() << "\n";
     std::vector<Path> paths = {{"pseudo-terminal", 3, false, false},
                                {"raw TCP", 20, true, false},
                                {"RFC 2217", 21, true, true}};
@@ -237,8 +288,18 @@ int main(int argc, char** argv) {
         std::thread acceptor;
         if (path.ownServer) {
             acceptor = std::thread([&] {
-                accepted = accept4(path.rfc2217 ? rfcListener : rawListener, nullptr, nullptr, SOCK_CLOEXEC);
-                receiver = std::make_unique<Receiver>(accepted, path.rfc2217);
+                TcpListener& listener = path.rfc2217 ? rfcListener : rawListener;
+                Socket connection;
+                IpEndpoint peer;
+                for (int wait = 0; wait < 300 && !listener.Accept(connection, peer).ok(); ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                accepted = static_cast<int>(connection.Release());
+                if (accepted >= 0) {
+                    // The receiver polls and reads as a blocking socket would.
+                    fcntl(accepted, F_SETFL, fcntl(accepted, F_GETFL) & ~O_NONBLOCK);
+                    receiver = std::make_unique<Receiver>(accepted, path.rfc2217);
+                }
             });
         }
         form.com_connectClick();
@@ -257,22 +318,59 @@ int main(int argc, char** argv) {
         // ser2net lets the device go a moment after the connection ends; its
         // other accepter on the same device refuses until then.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::sort(micros.begin(), micros.end());
-        const double median = Median(micros);
-        const double p99 = micros[static_cast<size_t>(0.99 * (micros.size() - 1))];
-        if (path.comNumber == 3) terminalMedian = median;
-        std::printf("  %-20s median %8.1f us   99th percentile %8.1f us   vs pseudo-terminal %+8.1f us\n",
-                    path.name.c_str(), median, p99, median - terminalMedian);
-        std::fflush(stdout);
+        if (path.comNumber == 3) {
+            std::vector<double> sorted = micros;
+            std::sort(sorted.begin(), sorted.end());
+            terminalMedian = Median(sorted);
+        }
+        Report(path.name.c_str(), micros, terminalMedian);
+    }
+
+    // A control client's ROUTE, from its send to the first byte at the far
+    // end of the pseudo-terminal, the client waiting for its OK each round.
+    if (const ControlServer* server = form.Server()) {
+        panel.portIndex = static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
+        form.com_connectClick();
+        auto receiver = std::make_unique<Receiver>(master, false);
+        std::vector<double> micros;
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread client([&] {
+            try {
+                const SocketAddress address = AddressOf(LoopbackEndpoint(server->Port()));
+                Socket socket;
+                SocketStatus status = socket.StartConnect(address);
+                if (status.error == SocketError::WouldBlock && socket.WaitWritable(3000)) status = socket.ConnectResult();
+                if (!status.ok()) throw std::runtime_error("cannot connect to the control server");
+                socket.ConfigureConnected();
+                for (int round = -20; round < rounds; ++round) {
+                    const Clock::time_point start = Clock::now();
+                    SendText(socket, "ROUTE 3 12\n");
+                    const Clock::time_point arrived = receiver->Await(5);
+                    if (ReadLine(socket).rfind("OK ROUTE 3 12", 0) != 0) throw std::runtime_error("no OK");
+                    if (round >= 0) micros.push_back(std::chrono::duration<double, std::micro>(arrived - start).count());
+                }
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        panel.RunPostedUntil(done);
+        client.join();
+        receiver.reset();
+        form.com_connectClick();
+        if (!failure.empty()) {
+            std::fprintf(stderr, "network_bench: control client: %s\n", failure.c_str());
+        } else {
+            Report("control client", micros, terminalMedian);
+        }
     }
 
     if (ser2net > 0) {
         kill(ser2net, SIGTERM);
         waitpid(ser2net, nullptr, 0);
     }
-    close(rawListener);
-    close(rfcListener);
-    close(keepAlive);
+    close(pty->keepAlive);
     close(master);
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);

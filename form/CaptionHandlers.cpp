@@ -124,7 +124,7 @@ void TForm1::language_selectClick() {
     g.LanguageIndex = g.LanguageIndex == 1 ? 0 : 1;
     ApplyCaptions();
     if (!WriteLanguageSetting(kSettingsFile, g.LanguageIndex)) {
-        m_view.ShowMessageBox(PanelView::BoxIcon::Critical, ErrorBoxTitle(m_paths.executable),
-                              ErrorBoxText(TextOf(Text::CannotWriteFile, g.LanguageIndex, kSettingsFile)));
+        ShowBox(PanelView::BoxIcon::Critical, ErrorBoxTitle(m_paths.executable),
+                ErrorBoxText(TextOf(Text::CannotWriteFile, g.LanguageIndex, kSettingsFile)));
     }
 }

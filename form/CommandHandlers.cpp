@@ -6,13 +6,18 @@
 #include "Unit1.h"
 #include "CommandEcho.h"
 #include "i18n/Texts.h"
+#include "control/ControlProtocol.h"
+#include "platform/Platform.h"
 #include "protocol/Commands.h"
+#include "protocol/Decoder.h"
 #include "protocol/TextUpload.h"
 
 namespace {
 
 constexpr int kCommandPauseMs = 100;
 constexpr int kTextFramePauseMs = 200;
+// The routing record's file, beside the program.
+const char* const kRoutingRecordFile = "routing.txt";
 
 }  // namespace
 
@@ -29,6 +34,7 @@ TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
         // must connect again.
         AppendLogLine(TextOf(Text::NotConnected, g.LanguageIndex));
         port.Close();
+        m_portLost = true;
         ApplyCaptions();
         return SendOutcome::NotConnected;
     }
@@ -36,18 +42,70 @@ TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
         AppendLogLine(TextOf(Text::NotSent, g.LanguageIndex));
         return SendOutcome::NotSent;
     }
+    RecordSent(data, length);
     return SendOutcome::Sent;
+}
+
+void TForm1::RecordSent(const uint8_t* data, int length) {
+    Decoder decoder;
+    std::vector<DecodedCommand> commands = decoder.Feed(data, static_cast<size_t>(length));
+    for (DecodedCommand& c : decoder.Flush()) commands.push_back(std::move(c));
+    const RoutingRecord before = m_record;
+    for (const DecodedCommand& c : commands) {
+        if (m_record.Apply(c, RoutingRecord::UnknownScene::ForgetRouting) == RoutingRecord::Change::NotRouting) continue;
+        if (m_control) m_control->Announce(EventText(c), m_record.outputs);
+    }
+    if (m_record == before) return;
+    const std::string path = m_paths.programFolder + "/" + kRoutingRecordFile;
+    const bool written = ReplaceFileContents(path, FormatRoutingFile(m_record));
+    if (!written && !m_recordWriteFailed) {
+        AppendLogLine(TextOf(Text::RoutingRecordUnwritable, Globals().LanguageIndex, NativePath(path)));
+    }
+    m_recordWriteFailed = !written;
+}
+
+void TForm1::LoadRecord() {
+    const std::string path = m_paths.programFolder + "/" + kRoutingRecordFile;
+    const std::optional<std::string> bytes = ReadSmallFile(path, kRoutingFileLimit);
+    if (!bytes) {
+        // None yet is no problem; one that cannot be read is said.
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            std::fclose(file);
+            AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path),
+                                 "not a readable file of at most 64 KiB"));
+        }
+        return;
+    }
+    std::string problem;
+    const std::optional<RoutingRecord> record = ParseRoutingFile(*bytes, &problem);
+    if (!record) {
+        AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path), problem));
+        return;
+    }
+    m_record = *record;
+}
+
+std::string TForm1::RunClientCommand(const std::string& client, const ControlRequest& request) {
+    AppendLogLine(TextOf(Text::ControlClientCommand, Globals().LanguageIndex, client, RequestText(request)));
+    ReopenLostPort();
+    switch (SendAndEcho(DeviceCommand(request), PauseAfter(request))) {
+    case SendOutcome::Sent: return "OK " + RequestText(request);
+    case SendOutcome::NotConnected: return ErrorReply(ControlError::NotConnected);
+    case SendOutcome::NotSent: return ErrorReply(ControlError::NotSent);
+    }
+    return ErrorReply(ControlError::NotSent);
 }
 
 void TForm1::LogCommandBytes(const uint8_t* data, int length) {
     AppendLogLine(CommandEcho(data, length));
 }
 
-void TForm1::SendAndEcho(const Bytes& command, int pauseMs) {
+TForm1::SendOutcome TForm1::SendAndEcho(const Bytes& command, int pauseMs) {
     const SendOutcome outcome = SendCommand(command.data(), static_cast<int>(command.size()));
     if (pauseMs > 0) m_view.Pause(pauseMs);
     // A command the line did not take is not echoed as if it had gone out.
     if (outcome != SendOutcome::NotSent) LogCommandBytes(command.data(), static_cast<int>(command.size()));
+    return outcome;
 }
 
 void TForm1::Button6Click() {

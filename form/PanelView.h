@@ -4,6 +4,7 @@
 #include "Picture.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,8 @@ public:
     // The blocking wait after a command, on the user-interface thread: the
     // window does not respond while it lasts.
     virtual void Pause(int milliseconds) = 0;
+    // Runs `work` on the user-interface thread once it is free: after the
+    // handler that runs now, in the order of the calls. Safe to call from any
+    // thread; never waits. Work still waiting when the window goes is dropped.
+    virtual void CallSoon(std::function<void()> work) = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "Globals.h"
 #include "Unit1.h"
+#include "i18n/Texts.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ void TForm1::Button_reflashClick() {
 
 void TForm1::com_connectClick() {
     PanelGlobals& g = Globals();
+    // The operator decides from now on: a lost port is not opened again
+    // for a client, and one the operator closes stays closed.
+    m_portLost = false;
     if (g.SerialPort.IsOpened()) {
         g.SerialPort.Close();
         ApplyCaptions();
@@ -41,9 +45,18 @@ void TForm1::com_connectClick() {
     g.LastPortNumber = g.DiscoveredPorts[item] + 1;
     g.SerialPort.Open(g.LastPortNumber, kBaudRate);
     if (!g.SerialPort.IsOpened()) {
-        m_view.ShowMessageBox(PanelView::BoxIcon::Information,
-                              g.CaptionTable[CaptionEntry(kPairPortOpenTitle, g.LanguageIndex)],
-                              g.CaptionTable[CaptionEntry(kPairPortOpenError, g.LanguageIndex)]);
+        ShowBox(PanelView::BoxIcon::Information, g.CaptionTable[CaptionEntry(kPairPortOpenTitle, g.LanguageIndex)],
+                g.CaptionTable[CaptionEntry(kPairPortOpenError, g.LanguageIndex)]);
     }
+    ApplyCaptions();
+}
+
+void TForm1::ReopenLostPort() {
+    PanelGlobals& g = Globals();
+    if (!m_reconnect || !m_portLost || g.SerialPort.IsOpened() || g.LastPortNumber <= 0) return;
+    // Unattended: no box; a port that does not open leaves the command to
+    // the not-connected line, and the next client command tries again.
+    AppendLogLine(TextOf(Text::ControlReconnecting, g.LanguageIndex, "COM" + std::to_string(g.LastPortNumber)));
+    if (g.SerialPort.Open(g.LastPortNumber, kBaudRate)) m_portLost = false;
     ApplyCaptions();
 }

@@ -2,10 +2,15 @@
 
 #include "Controls.h"
 #include "PanelView.h"
+#include "control/ControlServer.h"
 #include "protocol/Commands.h"
+#include "routing/RoutingRecord.h"
 #include "serial/PortList.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +38,7 @@ public:
     // Runs the start-up sequence. Throws PanelError when the logo cannot be
     // loaded; the window must then not be shown.
     TForm1(PanelView& view, const AppPaths& paths);
+    ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
@@ -52,6 +58,15 @@ public:
     SendOutcome SendCommand(const uint8_t* data, int length);
     // Logs "CMD: " and the bytes in hex.
     void LogCommandBytes(const uint8_t* data, int length);
+
+    // A control client's command that reaches the device, run as the
+    // window's buttons run theirs: a log line naming the client, then
+    // SendCommand, the pause and the echo. The reply for the client.
+    std::string RunClientCommand(const std::string& client, const ControlRequest& request);
+    // The routing as commanded, as the panel keeps it (and its file).
+    const RoutingRecord& Record() const { return m_record; }
+    // The control server, when lcdwall.ini enables it and it listens.
+    const ControlServer* Server() const { return m_control.get(); }
     // Enables the LED picture panel's 44 controls when CheckBox1 is ticked.
     void UpdateLedPanelState();
 
@@ -133,10 +148,25 @@ private:
     // COM name stands for, whether the panel holds it, why it failed.
     void UpdatePortToolTips();
     void LoadLogo();
+    // The message box, with client commands that arrive meanwhile held
+    // until it is closed.
+    void ShowBox(PanelView::BoxIcon icon, const std::string& title, const std::string& text);
+    // The routing record from its file; a file that cannot be read starts
+    // an empty record, with a log line.
+    void LoadRecord();
+    // Feeds the bytes that went to the line to the record, tells the
+    // control clients, and writes the record's file when it changed.
+    void RecordSent(const uint8_t* data, int length);
+    // The control server of lcdwall.ini, when it names one; a log line says
+    // where it listens or why it does not.
+    void StartControlServer();
+    // Opens the port again for a client when it was lost (not closed by the
+    // operator) and lcdwall.ini asks for it.
+    void ReopenLostPort();
     void SendControlFrame(uint8_t op, uint8_t p1);
     // Sends an ASCII command, pauses (0: not at all) and echoes it, unless
     // the line stalled.
-    void SendAndEcho(const Bytes& command, int pauseMs);
+    SendOutcome SendAndEcho(const Bytes& command, int pauseMs);
     void ColourButtonClick(int button);
     void LedSliderChange(int row);
     void LedStep(int row, int delta);
@@ -145,6 +175,16 @@ private:
 
     PanelView& m_view;
     AppPaths m_paths;
+    RoutingRecord m_record;
+    bool m_recordWriteFailed = false;  // logged once until a write succeeds again
+    bool m_reconnect = false;          // lcdwall.ini: a lost port is opened again for a client
+    bool m_portLost = false;           // the port was closed because its device went, not by the operator
+    int m_boxesOpen = 0;
+    std::deque<std::function<void()>> m_heldWork;  // client commands that came while a box was open
+    // Gone with the form: work posted to the window's thread finds it so.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Last: it stops before anything it reaches goes.
+    std::unique_ptr<ControlServer> m_control;
 };
 
 // Each control event that has a handler: the faces connect exactly these.

@@ -2,7 +2,7 @@
 // must decode without a crash, report every byte exactly once, and leave a
 // state that prints.
 
-#include "sim/Decoder.h"
+#include "protocol/Decoder.h"
 #include "sim/DeviceState.h"
 #include "sim/Report.h"
 

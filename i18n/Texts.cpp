@@ -46,13 +46,26 @@ constexpr TextEntry kTexts[] = {
     {Text::CannotWriteFile, "Unable to write to %1", "Unable to write to %1"},
     {Text::CannotOpenFile, "Cannot open file %1", "Cannot open file %1"},
     {Text::JpegError, "JPEG error #%1", "JPEG error #%1"},
+    {Text::RoutingRecordUnreadable, "路由记录 %1 无法读取（%2），从空记录开始",
+     "The routing record %1 cannot be read (%2); it starts empty"},
+    {Text::RoutingRecordUnwritable, "路由记录 %1 无法写入", "The routing record %1 cannot be written"},
+    {Text::ControlListening, "控制服务器在 %1 监听", "Control server listening on %1"},
+    {Text::ControlNotStarted, "控制服务器未启动：%1", "Control server not started: %1"},
+    {Text::ControlBadListen, "Listen=%1 不是 [地址:]端口（地址须为数字 IP）",
+     "Listen=%1 is not [HOST:]PORT with a numeric address"},
+    {Text::ControlNeedsAllow, "%1 不是本机回环地址，且 Allow= 未列出任何客户端",
+     "%1 is not a loopback address, and Allow= lists no clients"},
+    {Text::ControlBadAllow, "Allow= 中的 %1 不是地址或网段", "Allow= entry %1 is not an address or network"},
+    {Text::ControlCannotListen, "无法在 %1 监听（系统错误 %2）", "cannot listen on %1 (system error %2)"},
+    {Text::ControlClientCommand, "客户端 %1：%2", "Client %1: %2"},
+    {Text::ControlReconnecting, "重新打开 %1", "Opening %1 again"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::JpegError) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::ControlReconnecting) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

@@ -51,6 +51,20 @@ enum class Text : uint8_t {
     CannotWriteFile,  // %1: the file
     CannotOpenFile,   // %1: the file
     JpegError,        // %1: libjpeg's message number
+    // The routing record's file (%1) and why it was not read (%2).
+    RoutingRecordUnreadable,
+    RoutingRecordUnwritable,
+    // The control server: where it listens, why it does not (%1: one of the
+    // reasons after it), and a client's command (%1: the client's address
+    // and port, %2: the command as understood).
+    ControlListening,
+    ControlNotStarted,
+    ControlBadListen,        // %1: the setting
+    ControlNeedsAllow,       // %1: the address
+    ControlBadAllow,         // %1: the entry
+    ControlCannotListen,     // %1: the address, %2: the system's error code
+    ControlClientCommand,
+    ControlReconnecting,     // %1: the port's name
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

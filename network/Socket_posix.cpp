@@ -123,3 +123,120 @@ void Socket::Close() {
     close(static_cast<int>(m_handle));
     m_handle = -1;
 }
+
+IpEndpoint EndpointOf(const SocketAddress& address) {
+    IpEndpoint endpoint;
+    if (address.family == AF_INET && address.bytes.size() >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        std::memcpy(&in, address.bytes.data(), sizeof in);
+        const auto* ip = reinterpret_cast<const uint8_t*>(&in.sin_addr);
+        endpoint.ip.assign(ip, ip + 4);
+        endpoint.port = ntohs(in.sin_port);
+    } else if (address.family == AF_INET6 && address.bytes.size() >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in{};
+        std::memcpy(&in, address.bytes.data(), sizeof in);
+        const auto* ip = reinterpret_cast<const uint8_t*>(&in.sin6_addr);
+        endpoint.ip.assign(ip, ip + 16);
+        endpoint.port = ntohs(in.sin6_port);
+    }
+    return endpoint;
+}
+
+SocketAddress AddressOf(const IpEndpoint& endpoint) {
+    SocketAddress address;
+    if (endpoint.ip.size() == 4) {
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = htons(endpoint.port);
+        std::memcpy(&in.sin_addr, endpoint.ip.data(), 4);
+        address.family = AF_INET;
+        address.bytes.assign(reinterpret_cast<const uint8_t*>(&in), reinterpret_cast<const uint8_t*>(&in) + sizeof in);
+    } else if (endpoint.ip.size() == 16) {
+        sockaddr_in6 in{};
+        in.sin6_family = AF_INET6;
+        in.sin6_port = htons(endpoint.port);
+        std::memcpy(&in.sin6_addr, endpoint.ip.data(), 16);
+        address.family = AF_INET6;
+        address.bytes.assign(reinterpret_cast<const uint8_t*>(&in), reinterpret_cast<const uint8_t*>(&in) + sizeof in);
+    }
+    return address;
+}
+
+SocketStatus Socket::Listen(const SocketAddress& address, int backlog, int receiveBuffer) {
+    Close();
+    const int fd = socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return FromErrno(errno);
+    m_handle = fd;
+    // A port whose last connections still linger in TIME_WAIT can be taken
+    // again at once (on Linux this never lets two listeners share a port).
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    // An IPv6 address listens for IPv6 only: "::" does not also take IPv4.
+    if (address.family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(address.bytes.data()), static_cast<socklen_t>(address.bytes.size())) !=
+            0 ||
+        listen(fd, backlog) != 0) {
+        const SocketStatus status = FromErrno(errno);
+        Close();
+        return status.ok() ? SocketStatus{SocketError::Other, 0} : status;
+    }
+    return {};
+}
+
+SocketStatus Socket::Accept(Socket& connection, SocketAddress& peer) {
+    sockaddr_storage storage{};
+    socklen_t size = sizeof storage;
+    const int fd = accept4(static_cast<int>(m_handle), reinterpret_cast<sockaddr*>(&storage), &size,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    connection.Close();
+    connection.m_handle = fd;
+    peer.family = storage.ss_family;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&storage);
+    peer.bytes.assign(bytes, bytes + size);
+    return {};
+}
+
+SocketAddress Socket::LocalAddress() const {
+    sockaddr_storage storage{};
+    socklen_t size = sizeof storage;
+    SocketAddress address;
+    if (getsockname(static_cast<int>(m_handle), reinterpret_cast<sockaddr*>(&storage), &size) != 0) return address;
+    address.family = storage.ss_family;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&storage);
+    address.bytes.assign(bytes, bytes + size);
+    return address;
+}
+
+void WaitForSockets(std::vector<SocketWait>& waits, int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (SocketWait& w : waits) {
+        fds.push_back({static_cast<int>(w.handle), static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+        w.readable = w.writable = false;
+    }
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    for (size_t k = 0; k < waits.size(); ++k) {
+        waits[k].readable = waits[k].read && (fds[k].revents & (POLLIN | POLLHUP | POLLERR));
+        waits[k].writable = waits[k].write && (fds[k].revents & (POLLOUT | POLLERR));
+    }
+}
+
+SocketStatus Socket::OpenSelfDatagram() {
+    Close();
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return FromErrno(errno);
+    m_handle = fd;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        const SocketStatus status = FromErrno(errno);
+        Close();
+        return status;
+    }
+    return {};
+}

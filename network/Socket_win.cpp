@@ -145,3 +145,147 @@ void Socket::Close() {
     closesocket(Handle(m_handle));
     m_handle = -1;
 }
+
+namespace {
+
+// A new socket of ours: not inherited by programs we start, not blocking.
+SOCKET NewSocket(int family, int type, int protocol) {
+    StartWinsock();
+    const SOCKET s = socket(family, type, protocol);
+    if (s == INVALID_SOCKET) return s;
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    return s;
+}
+
+}  // namespace
+
+IpEndpoint EndpointOf(const SocketAddress& address) {
+    IpEndpoint endpoint;
+    if (address.family == AF_INET && address.bytes.size() >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        memcpy(&in, address.bytes.data(), sizeof in);
+        const auto* ip = reinterpret_cast<const uint8_t*>(&in.sin_addr);
+        endpoint.ip.assign(ip, ip + 4);
+        endpoint.port = ntohs(in.sin_port);
+    } else if (address.family == AF_INET6 && address.bytes.size() >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in{};
+        memcpy(&in, address.bytes.data(), sizeof in);
+        const auto* ip = reinterpret_cast<const uint8_t*>(&in.sin6_addr);
+        endpoint.ip.assign(ip, ip + 16);
+        endpoint.port = ntohs(in.sin6_port);
+    }
+    return endpoint;
+}
+
+SocketAddress AddressOf(const IpEndpoint& endpoint) {
+    SocketAddress address;
+    if (endpoint.ip.size() == 4) {
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = htons(endpoint.port);
+        memcpy(&in.sin_addr, endpoint.ip.data(), 4);
+        address.family = AF_INET;
+        address.bytes.assign(reinterpret_cast<const uint8_t*>(&in), reinterpret_cast<const uint8_t*>(&in) + sizeof in);
+    } else if (endpoint.ip.size() == 16) {
+        sockaddr_in6 in{};
+        in.sin6_family = AF_INET6;
+        in.sin6_port = htons(endpoint.port);
+        memcpy(&in.sin6_addr, endpoint.ip.data(), 16);
+        address.family = AF_INET6;
+        address.bytes.assign(reinterpret_cast<const uint8_t*>(&in), reinterpret_cast<const uint8_t*>(&in) + sizeof in);
+    }
+    return address;
+}
+
+SocketStatus Socket::Listen(const SocketAddress& address, int backlog, int receiveBuffer) {
+    Close();
+    const SOCKET s = NewSocket(address.family, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return FromWsa(WSAGetLastError());
+    m_handle = static_cast<intptr_t>(s);
+    // No other program may take the same port beside us.
+    const BOOL on = TRUE;
+    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+    if (receiveBuffer > 0) {
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
+    }
+    if (address.family == AF_INET6) {
+        setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
+    }
+    if (bind(s, reinterpret_cast<const sockaddr*>(address.bytes.data()), static_cast<int>(address.bytes.size())) != 0 ||
+        listen(s, backlog) != 0) {
+        const SocketStatus status = FromWsa(WSAGetLastError());
+        Close();
+        return status.ok() ? SocketStatus{SocketError::Other, 0} : status;
+    }
+    return {};
+}
+
+SocketStatus Socket::Accept(Socket& connection, SocketAddress& peer) {
+    sockaddr_storage storage{};
+    int size = sizeof storage;
+    const SOCKET s = accept(Handle(m_handle), reinterpret_cast<sockaddr*>(&storage), &size);
+    if (s == INVALID_SOCKET) return FromWsa(WSAGetLastError());
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    connection.Close();
+    connection.m_handle = static_cast<intptr_t>(s);
+    peer.family = storage.ss_family;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&storage);
+    peer.bytes.assign(bytes, bytes + size);
+    return {};
+}
+
+SocketAddress Socket::LocalAddress() const {
+    sockaddr_storage storage{};
+    int size = sizeof storage;
+    SocketAddress address;
+    if (getsockname(Handle(m_handle), reinterpret_cast<sockaddr*>(&storage), &size) != 0) return address;
+    address.family = storage.ss_family;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&storage);
+    address.bytes.assign(bytes, bytes + size);
+    return address;
+}
+
+SocketStatus Socket::OpenSelfDatagram() {
+    Close();
+    const SOCKET s = NewSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) return FromWsa(WSAGetLastError());
+    m_handle = static_cast<intptr_t>(s);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        connect(s, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        const SocketStatus status = FromWsa(WSAGetLastError());
+        Close();
+        return status;
+    }
+    return {};
+}
+
+// select() takes at most FD_SETSIZE (64) sockets a set: the callers wait on
+// far fewer.
+void WaitForSockets(std::vector<SocketWait>& waits, int timeoutMs) {
+    fd_set readSet, writeSet, failedSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&failedSet);
+    for (SocketWait& w : waits) {
+        w.readable = w.writable = false;
+        if (w.read) FD_SET(Handle(w.handle), &readSet);
+        if (w.write) FD_SET(Handle(w.handle), &writeSet);
+        FD_SET(Handle(w.handle), &failedSet);
+    }
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, &readSet, &writeSet, &failedSet, timeoutMs < 0 ? nullptr : &limit) <= 0) return;
+    for (SocketWait& w : waits) {
+        const bool failed = FD_ISSET(Handle(w.handle), &failedSet) != 0;
+        w.readable = w.read && (FD_ISSET(Handle(w.handle), &readSet) || failed);
+        w.writable = w.write && (FD_ISSET(Handle(w.handle), &writeSet) || failed);
+    }
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // The few things the program asks of the operating system itself, from
@@ -18,3 +20,14 @@ std::string NativePath(const std::string& path);
 // Opens `path` for reading when it is a regular file; nullptr for a missing
 // file, a folder, a FIFO or a device, without ever waiting on one.
 std::FILE* OpenRegularFile(const std::string& path);
+
+// The whole of the regular file at `path` when it holds at most `limit`
+// bytes; nullopt for a missing, unreadable or larger file, a folder, a FIFO
+// or a device.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit);
+
+// Replaces the file at `path` with `bytes` in one step: they are written to
+// "<path>.tmp" beside it, flushed to the disk, and renamed over it, so that
+// a crash or a kill at any moment leaves the old file or the new one, never
+// a half-written one. False, with the file left as it was, when it cannot.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);

@@ -37,3 +37,35 @@ std::FILE* OpenRegularFile(const std::string& path) {
     CloseHandle(handle);
     return regular ? _wfopen(wide.c_str(), L"rb") : nullptr;
 }
+
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+    std::FILE* file = OpenRegularFile(path);
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, n);
+        if (bytes.size() > limit) break;
+    }
+    const bool ok = !std::ferror(file) && bytes.size() <= limit;
+    std::fclose(file);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+    const std::wstring target = Widen(path);
+    const std::wstring temp = target + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!ok || !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,6 +1,11 @@
 #include "RawTerminal.h"
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -41,3 +46,31 @@ bool ConfigureRawLine(int fd, int baud) {
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
+
+namespace {
+
+void MakeRaw(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return;
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+}
+
+}  // namespace
+
+std::optional<PseudoTerminal> OpenPseudoTerminal(bool nonBlockingMaster) {
+    PseudoTerminal pty;
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | (nonBlockingMaster ? O_NONBLOCK : 0));
+    if (pty.master < 0) return std::nullopt;
+    if (grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
+        const int error = errno;
+        close(pty.master);
+        errno = error;
+        return std::nullopt;
+    }
+    pty.path = ptsname(pty.master);
+    MakeRaw(pty.master);
+    pty.keepAlive = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (pty.keepAlive >= 0) MakeRaw(pty.keepAlive);
+    return pty;
+}

@@ -3,12 +3,6 @@
 #include "protocol/GeometryFrame.h"
 #include "protocol/Commands.h"
 
-namespace {
-
-bool ValidChannel(int channel) { return channel >= 1 && channel <= DeviceState::kChannels; }
-
-}  // namespace
-
 std::u16string DeviceState::Message() const {
     std::u16string message;
     uint8_t expected = 1;
@@ -27,22 +21,15 @@ std::u16string DeviceState::Message() const {
 std::string DeviceState::Apply(const DecodedCommand& c) {
     switch (c.kind) {
     case CommandKind::Route:
-        if (!ValidChannel(c.input) || !ValidChannel(c.output)) return "ignored: no such channel";
-        outputs[c.output - 1] = c.input;
-        return {};
     case CommandKind::RouteToAll:
-        if (!ValidChannel(c.input)) return "ignored: no such input";
-        outputs.fill(c.input);
-        return {};
     case CommandKind::SceneSave:
-        scenes[c.scene] = outputs;
-        return {};
-    case CommandKind::SceneRecall: {
-        const auto scene = scenes.find(c.scene);
-        if (scene == scenes.end()) return "scene is empty: routing unchanged";
-        outputs = scene->second;
-        return {};
-    }
+    case CommandKind::SceneRecall:
+        switch (routing.Apply(c, RoutingRecord::UnknownScene::KeepRouting)) {
+        case RoutingRecord::Change::NoSuchChannel:
+            return c.kind == CommandKind::Route ? "ignored: no such channel" : "ignored: no such input";
+        case RoutingRecord::Change::UnknownScene: return "scene is empty: routing unchanged";
+        default: return {};
+        }
     case CommandKind::Control:
         switch (c.op) {
         case kOpTextOpen: textOn = true; break;

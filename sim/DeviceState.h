@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Decoder.h"
+#include "protocol/Decoder.h"
+#include "routing/RoutingRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -11,8 +12,8 @@
 // What a matrix switcher keeps, changed by each command as the device would
 // change it.
 struct DeviceState {
-    static constexpr int kChannels = 32;
-    using Routing = std::array<int, kChannels>;  // the input on each output; 0: none yet
+    static constexpr int kChannels = RoutingRecord::kChannels;
+    using Routing = RoutingRecord::Routing;  // the input on each output; 0: none yet
 
     struct Rectangle {
         bool set = false;
@@ -20,8 +21,7 @@ struct DeviceState {
         std::array<uint8_t, 8> raw{};
     };
 
-    Routing outputs{};
-    std::map<uint8_t, Routing> scenes;  // by scene character
+    RoutingRecord routing;  // the input on each output, and the stored scenes
     bool textOn = false;
     std::optional<uint8_t> textSize;
     std::optional<uint8_t> textSpeed;

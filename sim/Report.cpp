@@ -188,18 +188,18 @@ std::string StateTable(const DeviceState& s) {
         out << head;
         for (int k = row * 8; k < row * 8 + 8; ++k) {
             char cell[8];
-            if (s.outputs[k] == 0) {
+            if (s.routing.outputs[k] == 0) {
                 std::snprintf(cell, sizeof cell, "   -");
             } else {
-                std::snprintf(cell, sizeof cell, " %3d", s.outputs[k]);
+                std::snprintf(cell, sizeof cell, " %3d", s.routing.outputs[k]);
             }
             out << cell;
         }
         out << "\n";
     }
     out << "Scenes stored:";
-    if (s.scenes.empty()) out << " none";
-    for (const auto& scene : s.scenes) out << " " << scene.first - '0';
+    if (s.routing.scenes.empty()) out << " none";
+    for (const auto& scene : s.routing.scenes) out << " " << scene.first - '0';
     out << "\nText: " << (s.textOn ? "on" : "off")
         << ", size " << (s.textSize ? Choice(*s.textSize, "small", "middle") : "-")
         << ", speed " << (s.textSpeed ? Choice(*s.textSpeed, "still", "middle") : "-")
@@ -214,12 +214,12 @@ std::string StateTable(const DeviceState& s) {
 
 std::string StateJson(const DeviceState& s) {
     std::string scenes = "{";
-    for (const auto& scene : s.scenes) {
+    for (const auto& scene : s.routing.scenes) {
         scenes += (scenes.size() > 1 ? "," : "") + Quoted(std::to_string(scene.first - '0')) + ":" +
                   RoutingJson(scene.second);
     }
     scenes += "}";
-    return "{\"state\":{\"outputs\":" + RoutingJson(s.outputs) + ",\"scenes\":" + scenes +
+    return "{\"state\":{\"outputs\":" + RoutingJson(s.routing.outputs) + ",\"scenes\":" + scenes +
            ",\"text_on\":" + (s.textOn ? "true" : "false") + ",\"text_size\":" + OptionalJson(s.textSize) +
            ",\"text_speed\":" + OptionalJson(s.textSpeed) + ",\"colour_set_a\":" + OptionalJson(s.colourSetA) +
            ",\"colour_set_b\":" + OptionalJson(s.colourSetB) + ",\"message\":" + Quoted(Utf16ToUtf8(s.Message())) +

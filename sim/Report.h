@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Decoder.h"
+#include "protocol/Decoder.h"
 #include "DeviceState.h"
 
 #include <string>

@@ -2,17 +2,17 @@
 // command the panel sends, keeps the state a matrix switcher would keep,
 // and prints one line per command.
 
-#include "Decoder.h"
+#include "protocol/Decoder.h"
 #include "DeviceState.h"
 #include "LineSettings.h"
 #include "Report.h"
 #include "Rfc2217Server.h"
 
+#include "network/TcpListener.h"
 #include "platform/Platform.h"
 #include "serial/RawTerminal.h"
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -126,13 +126,6 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
-void MakeRaw(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return;
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
-}
-
 // The line we listen on: a serial device, or a pseudo-terminal whose other
 // side the panel opens.
 struct Line {
@@ -158,15 +151,14 @@ bool OpenDevice(const std::string& path, Line& line) {
 }
 
 bool OpenPseudoTerminal(const Options& o, Line& line) {
-    line.fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (line.fd < 0 || grantpt(line.fd) != 0 || unlockpt(line.fd) != 0) {
+    const std::optional<PseudoTerminal> pty = ::OpenPseudoTerminal(true);
+    if (!pty) {
         std::fprintf(stderr, "lcdwall-sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return false;
     }
-    line.path = ptsname(line.fd);
-    MakeRaw(line.fd);
-    line.keepAlive = open(line.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (line.keepAlive >= 0) MakeRaw(line.keepAlive);
+    line.fd = pty->master;
+    line.keepAlive = pty->keepAlive;
+    line.path = pty->path;
     if (o.link == 0) return true;
 
     const std::string folder = o.portsDir.empty() ? ProgramFolder() + "/ports" : o.portsDir;
@@ -190,7 +182,7 @@ bool OpenPseudoTerminal(const Options& o, Line& line) {
 
 // "7000", "127.0.0.1:7000", "[::1]:7000": a numeric address to listen on,
 // loopback when none is given.
-bool OpenListener(const std::string& where, bool rfc2217, Line& line) {
+bool OpenListener(const std::string& where, bool rfc2217, TcpListener& listener, Line& line) {
     std::string host = "127.0.0.1";
     std::string port = where;
     const size_t colon = where.rfind(':');
@@ -199,39 +191,21 @@ bool OpenListener(const std::string& where, bool rfc2217, Line& line) {
         port = where.substr(colon + 1);
         if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+    int number = 0;
+    const std::optional<IpEndpoint> endpoint =
+        ParseNumber(port.c_str(), 1, 65535, number) ? NumericEndpoint(host, static_cast<uint16_t>(number)) : std::nullopt;
+    if (!endpoint) {
         std::fprintf(stderr, "lcdwall-sim: %s is no numeric address and port\n", where.c_str());
         return false;
     }
-    line.fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    const int on = 1;
-    if (line.fd >= 0) setsockopt(line.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const bool listening = line.fd >= 0 && bind(line.fd, found->ai_addr, found->ai_addrlen) == 0 && listen(line.fd, 4) == 0;
-    const int error = errno;
-    freeaddrinfo(found);
-    if (!listening) {
-        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", where.c_str(), std::strerror(error));
+    const SocketStatus status = listener.Open(*endpoint, 4);
+    if (!status.ok()) {
+        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", where.c_str(), std::strerror(status.systemError));
         return false;
     }
-    const bool ipv6 = host.find(':') != std::string::npos;
-    line.path = std::string(rfc2217 ? "rfc2217://" : "tcp://") + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "") + ":" + port;
+    line.fd = static_cast<int>(listener.Handle());
+    line.path = std::string(rfc2217 ? "rfc2217://" : "tcp://") + EndpointText(*endpoint);
     return true;
-}
-
-std::string PeerName(int fd) {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    char host[64] = "?";
-    char port[16] = "?";
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        getnameinfo(reinterpret_cast<sockaddr*>(&address), size, host, sizeof host, port, sizeof port,
-                    NI_NUMERICHOST | NI_NUMERICSERV);
-    }
-    return std::string(host) + ":" + port;
 }
 
 // The settings a program gave the terminal `fd`.
@@ -359,8 +333,9 @@ int main(int argc, char** argv) {
     }
     InstallSignals();
     Line line;
+    TcpListener listener;
     const bool network = !options.listen.empty();
-    const bool opened = network                   ? OpenListener(options.listen, options.rfc2217, line)
+    const bool opened = network                   ? OpenListener(options.listen, options.rfc2217, listener, line)
                         : options.device.empty() ? OpenPseudoTerminal(options, line)
                                                  : OpenDevice(options.device, line);
     if (!opened) return 1;
@@ -400,14 +375,14 @@ int main(int argc, char** argv) {
             continue;
         }
         if (fds[2].revents & POLLIN) {
-            const int accepted = accept4(line.fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (accepted >= 0 && client >= 0) {
+            Socket accepted;
+            IpEndpoint from;
+            if (listener.Accept(accepted, from).ok() && client >= 0) {
                 // One client at a time, as a serial device server keeps it.
-                printer.client("refused", PeerName(accepted));
-                close(accepted);
-            } else if (accepted >= 0) {
-                client = accepted;
-                peer = PeerName(client);
+                printer.client("refused", EndpointText(from));
+            } else if (accepted.IsOpen()) {
+                client = static_cast<int>(accepted.Release());
+                peer = EndpointText(from);
                 telnetServer = Rfc2217Server();
                 printer.client("connected", peer);
             }
@@ -443,6 +418,6 @@ int main(int argc, char** argv) {
     if (!line.link.empty()) unlink(line.link.c_str());
     if (line.keepAlive >= 0) close(line.keepAlive);
     if (client >= 0) close(client);
-    close(line.fd);
+    if (!network) close(line.fd);
     return status;
 }

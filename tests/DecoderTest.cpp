@@ -1,4 +1,4 @@
-#include "sim/Decoder.h"
+#include "protocol/Decoder.h"
 #include "sim/DeviceState.h"
 #include "sim/Report.h"
 #include "text/TextEncoding.h"
@@ -173,18 +173,18 @@ std::vector<std::string> Apply(DeviceState& state, const B& stream) {
 TEST(DeviceState, KeepsRoutingAndScenes) {
     DeviceState state;
     Apply(state, Join({Ascii("05TOALL"), kRoute312, Ascii("SAVE1"), Ascii("7V1."), Ascii("SAVE2")}));
-    EXPECT_EQ(state.outputs[0], 7);
-    EXPECT_EQ(state.outputs[11], 3);
-    EXPECT_EQ(state.outputs[31], 5);
+    EXPECT_EQ(state.routing.outputs[0], 7);
+    EXPECT_EQ(state.routing.outputs[11], 3);
+    EXPECT_EQ(state.routing.outputs[31], 5);
     Apply(state, Ascii("CALL1"));
-    EXPECT_EQ(state.outputs[0], 5);
-    EXPECT_EQ(state.outputs[11], 3);
+    EXPECT_EQ(state.routing.outputs[0], 5);
+    EXPECT_EQ(state.routing.outputs[11], 3);
     EXPECT_EQ(Apply(state, Ascii("CALL9")), std::vector<std::string>{"scene is empty: routing unchanged"});
-    EXPECT_EQ(state.outputs[0], 5);
+    EXPECT_EQ(state.routing.outputs[0], 5);
     EXPECT_EQ(Apply(state, Ascii("0V2.")), std::vector<std::string>{"ignored: no such channel"});
     EXPECT_EQ(Apply(state, Ascii("33V2.")), std::vector<std::string>{"ignored: no such channel"});
     EXPECT_EQ(Apply(state, Ascii("00TOALL")), std::vector<std::string>{"ignored: no such input"});
-    EXPECT_EQ(state.outputs[1], 5);
+    EXPECT_EQ(state.routing.outputs[1], 5);
 }
 
 TEST(DeviceState, KeepsTextSettingsLedAndGeometry) {

@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 
-#include "sim/Decoder.h"
+#include "protocol/Decoder.h"
 #include "sim/DeviceState.h"
 
 #include <QCheckBox>
@@ -55,18 +55,18 @@ TEST_F(EndToEndTest, RoutesAndScenesChangeTheDevicesRouting) {
     select("ComboBox1", 0);
     click("Button8");  // save scene 1
     EXPECT_EQ(deliver(), (std::vector<CommandKind>{CommandKind::RouteToAll, CommandKind::Route, CommandKind::SceneSave}));
-    EXPECT_EQ(device.outputs[0], 5);
-    EXPECT_EQ(device.outputs[11], 3);
+    EXPECT_EQ(device.routing.outputs[0], 5);
+    EXPECT_EQ(device.routing.outputs[11], 3);
 
     select("ComboBox2", 31);
     select("ComboBox3", 11);
     click("Button6");  // input 32 to output 12
     deliver();
-    EXPECT_EQ(device.outputs[11], 32);
+    EXPECT_EQ(device.routing.outputs[11], 32);
     click("Button7");  // recall scene 1
     deliver();
-    EXPECT_EQ(device.outputs[11], 3);
-    EXPECT_EQ(device.scenes.count('1'), 1u);
+    EXPECT_EQ(device.routing.outputs[11], 3);
+    EXPECT_EQ(device.routing.scenes.count('1'), 1u);
     for (const std::string& note : notes) EXPECT_EQ(note, "");
 }
 

@@ -282,6 +282,11 @@ void QtPanel::ShowLogo(const Picture& picture) {
     Image1->setPixmap(QPixmap::fromImage(image));  // copies the pixels
 }
 
+void QtPanel::CallSoon(std::function<void()> work) {
+    // A queued call into this window's thread; dropped with the window.
+    QMetaObject::invokeMethod(this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+}
+
 void QtPanel::Pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }

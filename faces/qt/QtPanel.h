@@ -47,6 +47,7 @@ public:
     void ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) override;
     void ShowLogo(const Picture& picture) override;
     void Pause(int milliseconds) override;
+    void CallSoon(std::function<void()> work) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

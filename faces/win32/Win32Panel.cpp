@@ -9,10 +9,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
 const wchar_t* const kWindowClass = L"LcdWallControlForm";
+// CallSoon's work, posted to the window: lParam owns a std::function.
+constexpr UINT kCallSoonMessage = WM_APP + 1;
 constexpr int kFirstControlId = 100;
 // A drop-down list's height includes its list: eight entries.
 constexpr int kDroppedListHeight = 8 * 16 + 4;
@@ -155,6 +159,7 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     m_window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, L"", kWindowStyle, kDesignedFrame.x,
                                kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr, nullptr,
                                instance, this);
+    m_callTarget = m_window;
     // At the DPI of the monitor the window starts on; WM_DPICHANGED tells
     // of a move to another.
     ApplyScale(WindowDpi(m_window));
@@ -462,6 +467,11 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
+        case kCallSoonMessage: {
+            const std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
+            if (work && *work) (*work)();
+            return 0;
+        }
         case WM_CLOSE:
             DestroyWindow(m_window);
             return 0;
@@ -632,6 +642,11 @@ void Win32Panel::ShowMessageBox(BoxIcon icon, const std::string& title, const st
 void Win32Panel::ShowLogo(const Picture& picture) {
     m_logo = picture;
     InvalidateRect(ControlWindow(Control::Image1), nullptr, TRUE);
+}
+
+void Win32Panel::CallSoon(std::function<void()> work) {
+    auto posted = std::make_unique<std::function<void()>>(std::move(work));
+    if (PostMessageW(m_callTarget, kCallSoonMessage, 0, reinterpret_cast<LPARAM>(posted.get()))) posted.release();
 }
 
 void Win32Panel::Pause(int milliseconds) {

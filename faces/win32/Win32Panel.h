@@ -55,6 +55,7 @@ public:
     void ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) override;
     void ShowLogo(const Picture& picture) override;
     void Pause(int milliseconds) override;
+    void CallSoon(std::function<void()> work) override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -91,6 +92,10 @@ private:
 
     HINSTANCE m_instance;
     HWND m_window = nullptr;
+    // The window CallSoon posts to, from any thread: set once it is made,
+    // never changed (a post after the window is gone fails, and the work
+    // is dropped).
+    HWND m_callTarget = nullptr;
     int m_dpi = 96;
     HFONT m_font = nullptr;
     HFONT m_stepFont = nullptr;

@@ -1,5 +1,8 @@
 #include "FakePanel.h"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 
 FakePanel::FakePanel() {
@@ -84,4 +87,33 @@ void FakePanel::ShowLogo(const Picture& picture) {
 
 void FakePanel::Pause(int milliseconds) {
     pauses.push_back({milliseconds, log.size()});
+}
+
+void FakePanel::CallSoon(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(m_postedMutex);
+    m_posted.push_back(std::move(work));
+}
+
+int FakePanel::RunPosted() {
+    int run = 0;
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(m_postedMutex);
+            if (m_posted.empty()) return run;
+            work = std::move(m_posted.front());
+            m_posted.pop_front();
+        }
+        work();
+        ++run;
+    }
+}
+
+bool FakePanel::RunPostedUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (RunPosted() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }

@@ -4,6 +4,9 @@
 #include "form/Unit1.h"
 
 #include <array>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,4 +75,16 @@ public:
     void ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) override;
     void ShowLogo(const Picture& picture) override;
     void Pause(int milliseconds) override;
+    void CallSoon(std::function<void()> work) override;
+
+    // Runs the work posted so far, as the window's event loop would, and
+    // what that posts in turn; the number of calls run.
+    int RunPosted();
+    // Runs posted work until `done` says so or `timeoutMs` passed; whether
+    // it did.
+    bool RunPostedUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+private:
+    std::mutex m_postedMutex;
+    std::deque<std::function<void()>> m_posted;
 };

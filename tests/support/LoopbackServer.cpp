@@ -7,22 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-LoopbackServer::LoopbackServer(int backlog, int receiveBuffer) : m_receiveBuffer(receiveBuffer) {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) {
-        // Set on the listener, so that the accepted socket has it from its
-        // first byte on (the window it offers is fixed at the handshake).
-        setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(m_listener, backlog);
-    socklen_t size = sizeof address;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
+LoopbackServer::LoopbackServer(int backlog, int receiveBuffer) {
+    m_listener.Open(LoopbackEndpoint(0), backlog, receiveBuffer);
+    m_port = m_listener.Port();
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -46,11 +33,16 @@ void LoopbackServer::fillBacklog() {
 }
 
 bool LoopbackServer::accept(int timeoutMs) {
-    pollfd p{m_listener, POLLIN, 0};
+    pollfd p{static_cast<int>(m_listener.Handle()), POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return false;
     closeClient(false);
-    m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-    return m_client >= 0;
+    Socket connection;
+    IpEndpoint peer;
+    if (!m_listener.Accept(connection, peer).ok()) return false;
+    m_client = static_cast<int>(connection.Release());
+    // The test reads and writes it as a blocking socket.
+    fcntl(m_client, F_SETFL, fcntl(m_client, F_GETFL) & ~O_NONBLOCK);
+    return true;
 }
 
 std::vector<uint8_t> LoopbackServer::drain(int quietMs) {
@@ -75,8 +67,4 @@ void LoopbackServer::closeClient(bool reset) {
     m_client = -1;
 }
 
-void LoopbackServer::stopListening() {
-    if (m_listener < 0) return;
-    close(m_listener);
-    m_listener = -1;
-}
+void LoopbackServer::stopListening() { m_listener.Close(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/TcpListener.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,9 +35,8 @@ public:
     void stopListening();
 
 private:
-    int m_listener = -1;
+    TcpListener m_listener;
     int m_client = -1;
-    int m_receiveBuffer;
     uint16_t m_port = 0;
     std::vector<int> m_fillers;
 };

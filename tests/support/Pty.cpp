@@ -1,5 +1,7 @@
 #include "Pty.h"
 
+#include "serial/RawTerminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -9,17 +11,11 @@
 #include <stdexcept>
 
 Pty::Pty() {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
-        throw std::runtime_error("no pseudo-terminal");
-    }
-    m_slavePath = ptsname(m_master);
-    // The master end passes bytes through untouched.
-    termios tio {};
-    tcgetattr(m_master, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_master, TCSANOW, &tio);
-    m_slaveKeepAlive = open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const std::optional<PseudoTerminal> pty = OpenPseudoTerminal(false);
+    if (!pty) throw std::runtime_error("no pseudo-terminal");
+    m_master = pty->master;
+    m_slaveKeepAlive = pty->keepAlive;
+    m_slavePath = pty->path;
 }
 
 Pty::~Pty() {

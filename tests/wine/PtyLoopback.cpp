@@ -7,6 +7,8 @@
 // ends, runs COMMAND (for Wine: "wineserver -k", which must end before the
 // terminal goes), removes the link and exits with PROGRAM's exit status.
 
+#include "serial/RawTerminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,6 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: pty_loopback --link PATH [--hang-up-on TEXT] [--finally COMMAND] -- PROGRAM [ARGS...]\n");
     return 2;
-}
-
-void MakeRaw(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return;
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
 }
 
 }  // namespace
@@ -62,18 +58,14 @@ int main(int argc, char** argv) {
     }
     if (link.empty() || i >= argc) return Usage();
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    const std::optional<PseudoTerminal> pty = OpenPseudoTerminal(false);
+    if (!pty) {
         std::perror("pty_loopback: no pseudo-terminal");
         return 2;
     }
-    const std::string device = ptsname(master);
-    MakeRaw(master);
-    // Held open so the line stays up while the program closes and reopens
-    // it; raw, so nothing is echoed or translated before the program sets
-    // the line up itself.
-    int keepAlive = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    MakeRaw(keepAlive);
+    int master = pty->master;
+    int keepAlive = pty->keepAlive;
+    const std::string& device = pty->path;
     unlink(link.c_str());
     if (symlink(device.c_str(), link.c_str()) != 0) {
         std::perror("pty_loopback: link");

@@ -1,0 +1,237 @@
+#include "ControlProtocol.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr int kChannels = RoutingRecord::kChannels;
+constexpr int kScenes = 9;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool SameWord(std::string_view word, const char* upper) {
+    size_t k = 0;
+    for (; upper[k] != '\0'; ++k) {
+        if (k >= word.size() || std::toupper(static_cast<unsigned char>(word[k])) != upper[k]) return false;
+    }
+    return k == word.size();
+}
+
+enum class Number { Ok, NotNumber, OutOfRange };
+
+// Decimal digits only: no sign, no exponent, no hex; any length, so that a
+// huge number is out of range rather than wrapped.
+Number ReadNumber(std::string_view word, int low, int high, int& value) {
+    if (word.empty()) return Number::NotNumber;
+    long long parsed = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') return Number::NotNumber;
+        if (parsed <= high) parsed = parsed * 10 + (c - '0');
+    }
+    if (parsed < low || parsed > high) return Number::OutOfRange;
+    value = static_cast<int>(parsed);
+    return Number::Ok;
+}
+
+// The request after the tag, or the error that refuses it.
+ControlLine Understand(const std::vector<std::string_view>& words, size_t first) {
+    ControlLine result;
+    const size_t count = words.size() - first;
+    const std::string_view verb = words[first];
+    auto arg = [&](size_t k) { return words[first + k]; };
+    auto fail = [&result](ControlError error) {
+        result.error = error;
+        return result;
+    };
+    ControlRequest request;
+    if (SameWord(verb, "ROUTE")) {
+        if (count != 3) return fail(ControlError::WrongWords);
+        const Number input = ReadNumber(arg(1), 1, kChannels, request.input);
+        Number output = Number::Ok;
+        if (SameWord(arg(2), "ALL")) {
+            request.verb = ControlVerb::RouteToAll;
+        } else {
+            request.verb = ControlVerb::Route;
+            output = ReadNumber(arg(2), 1, kChannels, request.output);
+        }
+        if (input == Number::NotNumber || output == Number::NotNumber) return fail(ControlError::WrongWords);
+        if (input == Number::OutOfRange || output == Number::OutOfRange) return fail(ControlError::OutOfRange);
+    } else if (SameWord(verb, "RECALL") || SameWord(verb, "SAVE")) {
+        if (count != 2) return fail(ControlError::WrongWords);
+        request.verb = SameWord(verb, "SAVE") ? ControlVerb::Save : ControlVerb::Recall;
+        const Number scene = ReadNumber(arg(1), 1, kScenes, request.scene);
+        if (scene == Number::NotNumber) return fail(ControlError::WrongWords);
+        if (scene == Number::OutOfRange) return fail(ControlError::OutOfRange);
+    } else if (SameWord(verb, "WATCH")) {
+        if (count != 2) return fail(ControlError::WrongWords);
+        if (SameWord(arg(1), "ON")) {
+            request.verb = ControlVerb::WatchOn;
+        } else if (SameWord(arg(1), "OFF")) {
+            request.verb = ControlVerb::WatchOff;
+        } else {
+            return fail(ControlError::WrongWords);
+        }
+    } else if (SameWord(verb, "STATUS") || SameWord(verb, "PING") || SameWord(verb, "HELP")) {
+        if (count != 1) return fail(ControlError::WrongWords);
+        request.verb = SameWord(verb, "STATUS") ? ControlVerb::Status
+                       : SameWord(verb, "PING") ? ControlVerb::Ping
+                                                : ControlVerb::Help;
+    } else {
+        return fail(ControlError::UnknownVerb);
+    }
+    result.request = request;
+    return result;
+}
+
+const char* ErrorWords(ControlError error) {
+    switch (error) {
+    case ControlError::UnknownVerb: return "unknown command";
+    case ControlError::WrongWords: return "wrong words";
+    case ControlError::LineTooLong: return "line too long";
+    case ControlError::OutOfRange: return "number out of range";
+    case ControlError::NotText: return "not ASCII text";
+    case ControlError::NotConnected: return "not connected";
+    case ControlError::NotSent: return "not sent";
+    case ControlError::Busy: return "busy";
+    case ControlError::TooManyClients: return "too many clients";
+    case ControlError::NoCommandInTime: return "no command in time";
+    }
+    return "error";
+}
+
+}  // namespace
+
+std::string ErrorReply(ControlError error) {
+    return "ERR " + std::to_string(static_cast<int>(error)) + " " + ErrorWords(error);
+}
+
+ControlLine ParseControlLine(std::string_view line) {
+    ControlLine result;
+    // Printable ASCII and tabs only: a NUL, a control byte or a byte of
+    // another encoding makes the whole line no command.
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte >= 0x7F) {
+            result.error = ControlError::NotText;
+            return result;
+        }
+    }
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty()) {
+        result.blank = true;
+        return result;
+    }
+    size_t first = 0;
+    std::string tag;
+    if (words[0][0] == '#') {
+        if (words[0].size() < 2 || words[0].size() > kControlTagLimit + 1) {
+            result.error = ControlError::WrongWords;
+            return result;
+        }
+        tag = std::string(words[0]);
+        first = 1;
+        if (words.size() == 1) {
+            result.tag = tag;
+            result.error = ControlError::WrongWords;
+            return result;
+        }
+    }
+    result = Understand(words, first);
+    result.tag = tag;
+    return result;
+}
+
+std::string RequestText(const ControlRequest& r) {
+    switch (r.verb) {
+    case ControlVerb::Route: return "ROUTE " + std::to_string(r.input) + " " + std::to_string(r.output);
+    case ControlVerb::RouteToAll: return "ROUTE " + std::to_string(r.input) + " ALL";
+    case ControlVerb::Recall: return "RECALL " + std::to_string(r.scene);
+    case ControlVerb::Save: return "SAVE " + std::to_string(r.scene);
+    case ControlVerb::Status: return "STATUS";
+    case ControlVerb::Ping: return "PING";
+    case ControlVerb::WatchOn: return "WATCH ON";
+    case ControlVerb::WatchOff: return "WATCH OFF";
+    case ControlVerb::Help: return "HELP";
+    }
+    return {};
+}
+
+bool SendsToDevice(const ControlRequest& r) {
+    return r.verb == ControlVerb::Route || r.verb == ControlVerb::RouteToAll || r.verb == ControlVerb::Recall ||
+           r.verb == ControlVerb::Save;
+}
+
+Bytes DeviceCommand(const ControlRequest& r) {
+    switch (r.verb) {
+    case ControlVerb::Route: return RouteCommand(r.input, r.output);
+    case ControlVerb::RouteToAll: return RouteToAllCommand(r.input);
+    // Scene k is the scene list's entry k - 1.
+    case ControlVerb::Recall: return SceneRecallCommand(r.scene - 1);
+    case ControlVerb::Save: return SceneSaveCommand(r.scene - 1);
+    default: return {};
+    }
+}
+
+int PauseAfter(const ControlRequest& r) { return r.verb == ControlVerb::Recall || r.verb == ControlVerb::Save ? 100 : 0; }
+
+std::string EventText(const DecodedCommand& c) {
+    switch (c.kind) {
+    case CommandKind::Route: return "EVT ROUTE " + std::to_string(c.input) + " " + std::to_string(c.output);
+    case CommandKind::RouteToAll: return "EVT ROUTE " + std::to_string(c.input) + " ALL";
+    case CommandKind::SceneRecall: return "EVT RECALL " + std::to_string(SceneNumber(c.scene));
+    case CommandKind::SceneSave: return "EVT SAVE " + std::to_string(SceneNumber(c.scene));
+    default: return {};
+    }
+}
+
+std::string StatusText(const RoutingRecord::Routing& outputs) {
+    std::string text = "ROUTES";
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        text += " " + std::to_string(k + 1) + "=" + (outputs[k] == 0 ? std::string("?") : std::to_string(outputs[k]));
+    }
+    return text;
+}
+
+std::string HelpText() {
+    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | STATUS | PING | WATCH ON|OFF | HELP"
+           " (in, out 1-32; k 1-9)";
+}
+
+std::string ReplyLine(const std::string& tag, const std::string& body) {
+    return (tag.empty() ? body : tag + " " + body) + "\r\n";
+}
+
+std::vector<ControlLineSplitter::Piece> ControlLineSplitter::Feed(const uint8_t* data, size_t size) {
+    std::vector<Piece> pieces;
+    for (size_t k = 0; k < size; ++k) {
+        const char c = static_cast<char>(data[k]);
+        if (c == '\n' || c == '\r') {
+            // CR LF gives an empty line between, which is no command.
+            if (!m_skipping) pieces.push_back({false, std::move(m_line)});
+            m_line.clear();
+            m_skipping = false;
+        } else if (!m_skipping) {
+            if (m_line.size() == kControlLineLimit) {
+                // Said at once, not at the line's end, which may never come.
+                pieces.push_back({true, {}});
+                m_skipping = true;
+                m_line.clear();
+            } else {
+                m_line += c;
+            }
+        }
+    }
+    return pieces;
+}

@@ -1,0 +1,165 @@
+#include "ControlSettings.h"
+
+#include "network/TcpListener.h"
+#include "settings/Profile.h"
+
+#include <cctype>
+
+const char* const kPanelNetworkFile = "lcdwall.ini";
+
+namespace {
+
+// A setting as a log line may show it: printable ASCII, at most 64 bytes.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        if (shown.size() == 64) return shown + "…";
+        shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return shown;
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t start = 0, end = text.size();
+    while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(start, end - start);
+}
+
+bool ReadPort(const std::string& text, uint16_t& port) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < 1 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// "4001", "127.0.0.1:4001", "[::1]:4001", "0.0.0.0:4001", "localhost:4001";
+// a host alone takes `defaultPort` when there is one.
+bool ParseListen(const std::string& text, uint16_t defaultPort, IpEndpoint& where) {
+    std::string host = "127.0.0.1";
+    std::string port = text;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos) return false;
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 1);
+        if (port.empty() && defaultPort != 0) {
+            port = std::to_string(defaultPort);
+        } else if (port.empty() || port[0] != ':') {
+            return false;
+        } else {
+            port = port.substr(1);
+        }
+    } else if (text.find(':') != std::string::npos) {
+        const size_t colon = text.find(':');
+        if (text.find(':', colon + 1) != std::string::npos) return false;  // IPv6 without brackets
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    } else if (defaultPort != 0 && !text.empty() && !std::isdigit(static_cast<unsigned char>(text[0]))) {
+        host = text;
+        port = std::to_string(defaultPort);
+    } else if (defaultPort != 0 && text.find('.') != std::string::npos) {
+        host = text;  // "192.168.1.5" alone
+        port = std::to_string(defaultPort);
+    }
+    uint16_t number = 0;
+    if (!ReadPort(port, number)) return false;
+    if (host == "localhost") host = "127.0.0.1";
+    const std::optional<IpEndpoint> endpoint = NumericEndpoint(host, number);
+    if (!endpoint) return false;
+    where = *endpoint;
+    return true;
+}
+
+bool ParseRule(const std::string& entry, AllowRule& rule) {
+    const size_t slash = entry.find('/');
+    const std::string host = entry.substr(0, slash);
+    const std::optional<IpEndpoint> endpoint = NumericEndpoint(host, 1);
+    if (!endpoint) return false;
+    rule.ip = endpoint->ip;
+    const int maxBits = static_cast<int>(rule.ip.size()) * 8;
+    rule.bits = maxBits;
+    if (slash == std::string::npos) return true;
+    const std::string bits = entry.substr(slash + 1);
+    if (bits.empty() || bits.size() > 3) return false;
+    int value = 0;
+    for (const char c : bits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > maxBits) return false;
+    rule.bits = value;
+    return true;
+}
+
+bool YesText(const std::string& text) {
+    std::string lower;
+    for (const char c : Trimmed(text)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "yes" || lower == "true" || lower == "on" || lower == "1";
+}
+
+bool RuleTakes(const AllowRule& rule, const std::vector<uint8_t>& ip) {
+    if (rule.ip.size() != ip.size()) return false;
+    int bits = rule.bits;
+    for (size_t k = 0; bits > 0; ++k, bits -= 8) {
+        const uint8_t mask = bits >= 8 ? 0xFF : static_cast<uint8_t>(0xFF << (8 - bits));
+        if ((rule.ip[k] & mask) != (ip[k] & mask)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ListenSettings ParseListenSettings(const std::string& listenText, const std::string& allowText,
+                                   const std::string& reconnectText, uint16_t defaultPort) {
+    ListenSettings settings;
+    const std::string listen = Trimmed(listenText);
+    if (listen.empty()) return settings;
+    auto refuse = [&settings](ListenSettings::Problem problem, const std::string& detail) {
+        settings.problem = problem;
+        settings.detail = Shown(detail);
+        settings.enabled = false;
+        return settings;
+    };
+    if (!ParseListen(listen, defaultPort, settings.where)) return refuse(ListenSettings::Problem::BadListen, listen);
+    // Entries apart by commas or blanks.
+    std::string entry;
+    const std::string allow = allowText + ",";
+    for (const char c : allow) {
+        if (c == ',' || c == ' ' || c == '\t' || c == ';') {
+            if (entry.empty()) continue;
+            AllowRule rule;
+            if (!ParseRule(entry, rule)) return refuse(ListenSettings::Problem::BadAllow, entry);
+            settings.allow.push_back(rule);
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    if (!IsLoopback(settings.where.ip) && settings.allow.empty()) {
+        return refuse(ListenSettings::Problem::NeedsAllow, EndpointText(settings.where));
+    }
+    settings.reconnect = YesText(reconnectText);
+    settings.enabled = true;
+    return settings;
+}
+
+ListenSettings ReadListenSettings(const std::string& path, const std::string& section, uint16_t defaultPort) {
+    bool utf8 = false;
+    const std::vector<std::string> values =
+        ProfileReadStrings(path, section, {"Listen", "Allow", "Reconnect"}, {"", "", ""}, utf8);
+    return ParseListenSettings(values[0], values[1], values[2], defaultPort);
+}
+
+bool ClientAllowed(const std::vector<AllowRule>& allow, const std::vector<uint8_t>& ip) {
+    if (IsLoopback(ip)) return true;
+    for (const AllowRule& rule : allow) {
+        if (RuleTakes(rule, ip)) return true;
+    }
+    return false;
+}
