@@ -39,9 +39,10 @@ struct Client {
 }  // namespace
 
 struct ControlServer::Core : std::enable_shared_from_this<ControlServer::Core> {
-    explicit Core(Panel p) : panel(std::move(p)) {}
+    Core(Panel p, ControlLimits l) : panel(std::move(p)), limits(l) {}
 
     Panel panel;
+    const ControlLimits limits;
     ListenSettings settings;
     TcpListener listener;
     SocketWaker waker;
@@ -78,7 +79,7 @@ void ControlServer::Core::AcceptClients(std::vector<std::function<void()>>& post
         if (!listener.Accept(socket, peer).ok()) return;
         // Not allowed: closed without a word.
         if (!ClientAllowed(settings.allow, peer.ip)) continue;
-        if (static_cast<int>(clients.size()) >= kMaxClients) {
+        if (static_cast<int>(clients.size()) >= limits.clients) {
             const std::string refusal = ReplyLine({}, ErrorReply(ControlError::TooManyClients));
             size_t sent = 0;
             socket.Send(reinterpret_cast<const uint8_t*>(refusal.data()), refusal.size(), sent);
@@ -119,7 +120,7 @@ void ControlServer::Core::TakeLine(uint64_t id, Client& client, const ControlLin
         return;
     default: break;
     }
-    if (waiting >= kMaxWaitingCommands) {
+    if (waiting >= limits.waitingCommands) {
         client.replies.push_back({Reply::Kind::Ready, line.tag, ErrorReply(ControlError::Busy), 0});
         return;
     }
@@ -177,7 +178,7 @@ void ControlServer::Core::Flush(Client& client) {
         client.unsent.erase(0, sent);
     }
     // A client that does not read its replies is let go.
-    if (client.unsent.size() > kMaxUnreadReplies) client.dead = true;
+    if (client.unsent.size() > limits.unreadReplies) client.dead = true;
 }
 
 void ControlServer::Core::Finish(uint64_t clientId, uint64_t job, const std::string& body) {
@@ -208,13 +209,12 @@ void ControlServer::Core::Serve() {
             waits.push_back({waker.Handle(), true, false});
             const Clock::time_point now = Clock::now();
             for (auto& [id, client] : clients) {
-                // A client with unread replies piling up is not read on.
-                const bool read = !client.readEnded && !client.closing && client.unsent.size() <= kMaxUnreadReplies / 2;
+                const bool read = !client.readEnded && !client.closing;
                 waits.push_back({client.socket.Handle(), read, !client.unsent.empty()});
                 ids.push_back(id);
                 if (!client.commanded) {
                     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        client.connected + std::chrono::milliseconds(kFirstLineMs) - now);
+                        client.connected + std::chrono::milliseconds(limits.firstLineMs) - now);
                     timeoutMs = std::max(0, std::min<int>(timeoutMs, static_cast<int>(left.count()) + 1));
                 }
             }
@@ -236,7 +236,7 @@ void ControlServer::Core::Serve() {
             for (auto it = clients.begin(); it != clients.end();) {
                 Client& client = it->second;
                 if (!client.commanded && !client.closing &&
-                    now - client.connected >= std::chrono::milliseconds(kFirstLineMs)) {
+                    now - client.connected >= std::chrono::milliseconds(limits.firstLineMs)) {
                     client.replies.push_back({Reply::Kind::Ready, {}, ErrorReply(ControlError::NoCommandInTime), 0});
                     client.closing = true;
                 }
@@ -253,7 +253,8 @@ void ControlServer::Core::Serve() {
     }
 }
 
-ControlServer::ControlServer(Panel panel) : m_core(std::make_shared<Core>(std::move(panel))) {}
+ControlServer::ControlServer(Panel panel, ControlLimits limits)
+    : m_core(std::make_shared<Core>(std::move(panel), limits)) {}
 
 ControlServer::~ControlServer() {
     if (m_core->thread.joinable()) {
@@ -270,7 +271,7 @@ SocketStatus ControlServer::Start(const ListenSettings& settings) {
     if (!settings.enabled) return {SocketError::Other, 0};
     if (!m_core->waker.IsOpen()) return {SocketError::Other, 0};
     m_core->settings = settings;
-    const SocketStatus status = m_core->listener.Open(settings.where, kMaxClients * 2);
+    const SocketStatus status = m_core->listener.Open(settings.where, m_core->limits.clients * 2);
     if (!status.ok()) return status;
     m_core->thread = std::thread([core = m_core.get()] { core->Serve(); });
     return {};

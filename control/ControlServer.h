@@ -9,6 +9,14 @@
 #include <memory>
 #include <string>
 
+// The control server's bounds, each with what a client gets for it.
+struct ControlLimits {
+    int clients = 8;                   // the next one: ERR 30, then closed
+    int waitingCommands = 32;          // in all clients: ERR 22, never sent
+    int firstLineMs = 10000;           // no command by then: ERR 31, then closed
+    size_t unreadReplies = 64 * 1024;  // replies a client leaves unread: closed
+};
+
 // The control server: accepts clients on the address of its settings and
 // speaks the control protocol with them on a thread of its own. Commands
 // that reach the device run on the panel's (form's) thread, one at a time,
@@ -27,13 +35,7 @@ public:
         std::function<std::string(const std::string& client, const ControlRequest& request)> run;
     };
 
-    // The bounds, each with the reply a client gets for it.
-    static constexpr int kMaxClients = 8;                // ERR 30, then closed
-    static constexpr int kMaxWaitingCommands = 32;       // in all clients: ERR 22, never sent
-    static constexpr int kFirstLineMs = 10000;           // ERR 31, then closed
-    static constexpr size_t kMaxUnreadReplies = 64 * 1024;  // closed
-
-    explicit ControlServer(Panel panel);
+    explicit ControlServer(Panel panel, ControlLimits limits = ControlLimits());
     ~ControlServer();  // closes every connection and stops the thread
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;

@@ -157,7 +157,7 @@ ListenSettings ReadListenSettings(const std::string& path, const std::string& se
 }
 
 bool ClientAllowed(const std::vector<AllowRule>& allow, const std::vector<uint8_t>& ip) {
-    if (IsLoopback(ip)) return true;
+    if (allow.empty()) return true;
     for (const AllowRule& rule : allow) {
         if (RuleTakes(rule, ip)) return true;
     }

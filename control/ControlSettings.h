@@ -8,7 +8,7 @@
 // The control server's settings, from section [Control] of lcdwall.ini
 // beside the program (read, never written):
 //   Listen=4001 | HOST:PORT | [IPv6]:PORT   on 127.0.0.1 when no host is given
-//   Allow=ADDRESS[/BITS], …                 who may connect to a non-loopback address
+//   Allow=ADDRESS[/BITS], …                 who may connect (needed for a non-loopback address)
 //   Reconnect=yes                           a lost port is opened again for a client's command
 // Without Listen nothing listens.
 
@@ -40,6 +40,6 @@ ListenSettings ParseListenSettings(const std::string& listen, const std::string&
 // not enabled, without a problem.
 ListenSettings ReadListenSettings(const std::string& path, const std::string& section, uint16_t defaultPort = 0);
 
-// Whether a client at `ip` may connect: loopback clients always may; others
-// only when a rule of `allow` takes them.
+// Whether a client at `ip` may connect: any client when there are no rules
+// (the server then listens on loopback only), else one a rule takes.
 bool ClientAllowed(const std::vector<AllowRule>& allow, const std::vector<uint8_t>& ip);

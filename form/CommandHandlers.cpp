@@ -66,11 +66,11 @@ void TForm1::RecordSent(const uint8_t* data, int length) {
 
 void TForm1::LoadRecord() {
     const std::string path = m_paths.programFolder + "/" + kRoutingRecordFile;
-    const std::optional<std::string> bytes = ReadSmallFile(path, kRoutingFileLimit);
+    bool exists = false;
+    const std::optional<std::string> bytes = ReadSmallFile(path, kRoutingFileLimit, &exists);
     if (!bytes) {
         // None yet is no problem; one that cannot be read is said.
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            std::fclose(file);
+        if (exists) {
             AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path),
                                  "not a readable file of at most 64 KiB"));
         }

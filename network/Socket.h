@@ -102,6 +102,10 @@ public:
     // connected to it, so that only what it sends itself arrives.
     SocketStatus OpenSelfDatagram();
 
+    // Ends the sending half: the peer reads the end of the stream, and this
+    // side can still read.
+    void ShutdownSend();
+
     bool IsOpen() const;
     void Close();
     // The system's handle, for WaitForSockets.

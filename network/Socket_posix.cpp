@@ -116,6 +116,8 @@ int Socket::Unacknowledged() {
     return ioctl(static_cast<int>(m_handle), SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
+void Socket::ShutdownSend() { shutdown(static_cast<int>(m_handle), SHUT_WR); }
+
 bool Socket::IsOpen() const { return m_handle >= 0; }
 
 void Socket::Close() {

@@ -44,7 +44,7 @@ SocketStatus FromWsa(int error) {
     }
 }
 
-SOCKET Handle(intptr_t handle) { return static_cast<SOCKET>(handle); }
+SOCKET Native(intptr_t handle) { return static_cast<SOCKET>(handle); }
 
 // select() rather than WSAPoll, which does not report a failed connect on
 // older Windows.
@@ -96,14 +96,14 @@ SocketStatus Socket::StartConnect(const SocketAddress& address) {
 SocketStatus Socket::ConnectResult() {
     int error = 0;
     int size = sizeof error;
-    if (getsockopt(Handle(m_handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
+    if (getsockopt(Native(m_handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
         return FromWsa(WSAGetLastError());
     }
     return FromWsa(error);
 }
 
 void Socket::ConfigureConnected() {
-    const SOCKET s = Handle(m_handle);
+    const SOCKET s = Native(m_handle);
     const BOOL on = TRUE;
     const int buffer = 4096;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
@@ -114,13 +114,13 @@ void Socket::ConfigureConnected() {
     WSAIoctl(s, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr, nullptr);
 }
 
-bool Socket::WaitWritable(int timeoutMs) { return Wait(Handle(m_handle), true, timeoutMs); }
+bool Socket::WaitWritable(int timeoutMs) { return Wait(Native(m_handle), true, timeoutMs); }
 
-bool Socket::WaitReadable(int timeoutMs) { return Wait(Handle(m_handle), false, timeoutMs); }
+bool Socket::WaitReadable(int timeoutMs) { return Wait(Native(m_handle), false, timeoutMs); }
 
 SocketStatus Socket::Send(const uint8_t* data, size_t size, size_t& sent) {
     sent = 0;
-    const int n = send(Handle(m_handle), reinterpret_cast<const char*>(data), static_cast<int>(size), 0);
+    const int n = send(Native(m_handle), reinterpret_cast<const char*>(data), static_cast<int>(size), 0);
     if (n == SOCKET_ERROR) return FromWsa(WSAGetLastError());
     sent = static_cast<size_t>(n);
     return {};
@@ -128,7 +128,7 @@ SocketStatus Socket::Send(const uint8_t* data, size_t size, size_t& sent) {
 
 SocketStatus Socket::Receive(uint8_t* buffer, size_t size, size_t& received) {
     received = 0;
-    const int n = recv(Handle(m_handle), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
+    const int n = recv(Native(m_handle), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
     if (n == SOCKET_ERROR) return FromWsa(WSAGetLastError());
     if (n == 0) return {SocketError::Closed, 0};
     received = static_cast<size_t>(n);
@@ -138,11 +138,13 @@ SocketStatus Socket::Receive(uint8_t* buffer, size_t size, size_t& received) {
 // Windows 7 has no way to ask.
 int Socket::Unacknowledged() { return -1; }
 
+void Socket::ShutdownSend() { shutdown(Native(m_handle), SD_SEND); }
+
 bool Socket::IsOpen() const { return m_handle != -1; }
 
 void Socket::Close() {
     if (m_handle == -1) return;
-    closesocket(Handle(m_handle));
+    closesocket(Native(m_handle));
     m_handle = -1;
 }
 
@@ -225,7 +227,7 @@ SocketStatus Socket::Listen(const SocketAddress& address, int backlog, int recei
 SocketStatus Socket::Accept(Socket& connection, SocketAddress& peer) {
     sockaddr_storage storage{};
     int size = sizeof storage;
-    const SOCKET s = accept(Handle(m_handle), reinterpret_cast<sockaddr*>(&storage), &size);
+    const SOCKET s = accept(Native(m_handle), reinterpret_cast<sockaddr*>(&storage), &size);
     if (s == INVALID_SOCKET) return FromWsa(WSAGetLastError());
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     u_long nonBlocking = 1;
@@ -242,7 +244,7 @@ SocketAddress Socket::LocalAddress() const {
     sockaddr_storage storage{};
     int size = sizeof storage;
     SocketAddress address;
-    if (getsockname(Handle(m_handle), reinterpret_cast<sockaddr*>(&storage), &size) != 0) return address;
+    if (getsockname(Native(m_handle), reinterpret_cast<sockaddr*>(&storage), &size) != 0) return address;
     address.family = storage.ss_family;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&storage);
     address.bytes.assign(bytes, bytes + size);
@@ -277,15 +279,15 @@ void WaitForSockets(std::vector<SocketWait>& waits, int timeoutMs) {
     FD_ZERO(&failedSet);
     for (SocketWait& w : waits) {
         w.readable = w.writable = false;
-        if (w.read) FD_SET(Handle(w.handle), &readSet);
-        if (w.write) FD_SET(Handle(w.handle), &writeSet);
-        FD_SET(Handle(w.handle), &failedSet);
+        if (w.read) FD_SET(Native(w.handle), &readSet);
+        if (w.write) FD_SET(Native(w.handle), &writeSet);
+        FD_SET(Native(w.handle), &failedSet);
     }
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     if (select(0, &readSet, &writeSet, &failedSet, timeoutMs < 0 ? nullptr : &limit) <= 0) return;
     for (SocketWait& w : waits) {
-        const bool failed = FD_ISSET(Handle(w.handle), &failedSet) != 0;
-        w.readable = w.read && (FD_ISSET(Handle(w.handle), &readSet) || failed);
-        w.writable = w.write && (FD_ISSET(Handle(w.handle), &writeSet) || failed);
+        const bool failed = FD_ISSET(Native(w.handle), &failedSet) != 0;
+        w.readable = w.read && (FD_ISSET(Native(w.handle), &readSet) || failed);
+        w.writable = w.write && (FD_ISSET(Native(w.handle), &writeSet) || failed);
     }
 }

@@ -23,8 +23,8 @@ std::FILE* OpenRegularFile(const std::string& path);
 
 // The whole of the regular file at `path` when it holds at most `limit`
 // bytes; nullopt for a missing, unreadable or larger file, a folder, a FIFO
-// or a device.
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit);
+// or a device. `exists`, when given, says whether anything is at `path`.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit, bool* exists = nullptr);
 
 // Replaces the file at `path` with `bytes` in one step: they are written to
 // "<path>.tmp" beside it, flushed to the disk, and renamed over it, so that

@@ -3,6 +3,7 @@
 #include "PosixFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +35,11 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return file;
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit, bool* exists) {
+    if (exists) {
+        struct stat st {};
+        *exists = lstat(path.c_str(), &st) == 0;
+    }
     std::FILE* file = OpenRegularFile(path);
     if (!file) return std::nullopt;
     std::string bytes;

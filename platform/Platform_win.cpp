@@ -38,7 +38,8 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return regular ? _wfopen(wide.c_str(), L"rb") : nullptr;
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit, bool* exists) {
+    if (exists) *exists = GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     std::FILE* file = OpenRegularFile(path);
     if (!file) return std::nullopt;
     std::string bytes;

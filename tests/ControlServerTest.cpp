@@ -1,0 +1,214 @@
+// The control server on loopback, with a panel of the test's own: the
+// commands that reach the device are answered by `run` on the thread that
+// pumps the posted work, as the window's thread would.
+
+#include "control/ControlServer.h"
+#include "network/TcpListener.h"
+#include "support/ControlClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class ControlServerTest : public ::testing::Test {
+protected:
+    // Starts the server on 127.0.0.1 with `allow` and the limits given.
+    void start(const std::string& allow = "", ControlLimits limits = ControlLimits()) {
+        ControlServer::Panel panel;
+        panel.post = [this](std::function<void()> work) {
+            std::lock_guard<std::mutex> lock(mutex);
+            posted.push_back(std::move(work));
+        };
+        panel.run = [this](const std::string& client, const ControlRequest& request) {
+            ran.push_back(client + " " + RequestText(request));
+            return "OK " + RequestText(request);
+        };
+        server.reset();
+        server = std::make_unique<ControlServer>(std::move(panel), limits);
+        // A port of the system's choice, then the server on it.
+        TcpListener probe;
+        ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
+        const uint16_t port = probe.Port();
+        probe.Close();
+        const ListenSettings settings = ParseListenSettings("127.0.0.1:" + std::to_string(port), allow, "");
+        ASSERT_TRUE(settings.enabled);
+        ASSERT_TRUE(server->Start(settings).ok());
+    }
+    // Runs the work posted so far, as the window's thread does when free.
+    void pump() {
+        if (!pumping) return;
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (posted.empty()) return;
+                work = std::move(posted.front());
+                posted.pop_front();
+            }
+            work();
+        }
+    }
+    size_t waitingWork() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return posted.size();
+    }
+    std::unique_ptr<ControlClient> client(const std::vector<uint8_t>& ip = {127, 0, 0, 1}) {
+        auto c = std::make_unique<ControlClient>(server->Port(), [this] { pump(); }, ip);
+        EXPECT_TRUE(c->connected());
+        return c;
+    }
+
+    std::mutex mutex;
+    std::deque<std::function<void()>> posted;
+    std::vector<std::string> ran;  // on the pumping thread only
+    bool pumping = true;
+    std::unique_ptr<ControlServer> server;
+};
+
+TEST_F(ControlServerTest, RepliesComeInTheOrderOfTheCommandsWithTheirTags) {
+    start();
+    auto c = client();
+    c->send("#1 ROUTE 3 12\nPING\r\n#x route 5 all\rHELP\nSTATUS\n#2 FLY\n");
+    EXPECT_EQ(c->line(), "#1 OK ROUTE 3 12");
+    EXPECT_EQ(c->line(), "PONG");
+    EXPECT_EQ(c->line(), "#x OK ROUTE 5 ALL");
+    EXPECT_EQ(c->line().substr(0, 10), "HELP ROUTE");
+    EXPECT_EQ(c->line().substr(0, 14), "ROUTES 1=? 2=?");  // nothing announced yet
+    EXPECT_EQ(c->line(), "#2 ERR 10 unknown command");
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[0].substr(0, 10), "127.0.0.1:");
+    EXPECT_NE(ran[0].find(" ROUTE 3 12"), std::string::npos);
+}
+
+TEST_F(ControlServerTest, StatusSaysTheRecordAndWatchersSeeEveryCommandSent) {
+    start();
+    auto watcher = client();
+    auto other = client();
+    watcher->send("WATCH ON\n");
+    EXPECT_EQ(watcher->line(), "OK WATCH ON");
+    RoutingRecord::Routing outputs{};
+    outputs[11] = 3;
+    server->Announce("EVT ROUTE 3 12", outputs);  // the window's own route
+    EXPECT_EQ(watcher->line(), "EVT ROUTE 3 12");
+    other->send("STATUS\n");
+    EXPECT_EQ(other->line().substr(0, 45), "ROUTES 1=? 2=? 3=? 4=? 5=? 6=? 7=? 8=? 9=? 10");
+    other->send("STATUS\n");
+    EXPECT_NE(other->line().find(" 12=3 "), std::string::npos);
+    watcher->send("WATCH OFF\n");
+    EXPECT_EQ(watcher->line(), "OK WATCH OFF");
+    server->Announce("EVT RECALL 2", outputs);
+    watcher->send("PING\n");
+    EXPECT_EQ(watcher->line(), "PONG");  // no event before it
+}
+
+TEST_F(ControlServerTest, BeyondThirtyTwoWaitingCommandsEachFurtherOneIsBusyAndNeverSent) {
+    start();
+    pumping = false;  // the window is busy
+    auto c = client();
+    std::string burst;
+    for (int k = 1; k <= 40; ++k) burst += "ROUTE " + std::to_string(k % 32 + 1) + " 1\n";
+    c->send(burst);
+    // Every line read, 32 handed to the panel.
+    for (int wait = 0; wait < 500 && waitingWork() < 32; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(waitingWork(), 32u);
+    pumping = true;
+    int ok = 0, busy = 0;
+    for (int k = 0; k < 40; ++k) {
+        const std::string reply = c->line();
+        if (reply.rfind("OK ROUTE", 0) == 0) ++ok;
+        if (reply == "ERR 22 busy") ++busy;
+        // The busy ones are the last eight, in their places.
+        EXPECT_EQ(reply == "ERR 22 busy", k >= 32) << k << ": " << reply;
+    }
+    EXPECT_EQ(ok, 32);
+    EXPECT_EQ(busy, 8);
+    EXPECT_EQ(ran.size(), 32u);
+    // Room again once they ran.
+    c->send("ROUTE 1 1\n");
+    EXPECT_EQ(c->line(), "OK ROUTE 1 1");
+}
+
+TEST_F(ControlServerTest, TheBoundsOfClientsLinesAndWaitsHold) {
+    ControlLimits limits;
+    limits.firstLineMs = 300;
+    start("", limits);
+
+    // A client that sends no command in time, and one that did.
+    auto silent = client();
+    auto talker = client();
+    talker->send("PING\n");
+    EXPECT_EQ(talker->line(), "PONG");
+    EXPECT_EQ(silent->line(3000), "ERR 31 no command in time");
+    EXPECT_TRUE(silent->closed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    talker->send("PING\n");
+    EXPECT_EQ(talker->line(), "PONG");
+
+    // An over-long line, then the next command as usual.
+    talker->send(std::string(300, 'R') + "\nPING\n");
+    EXPECT_EQ(talker->line(), "ERR 12 line too long");
+    EXPECT_EQ(talker->line(), "PONG");
+
+    // The ninth client.
+    std::vector<std::unique_ptr<ControlClient>> more;
+    for (int k = 0; k < 7; ++k) {
+        more.push_back(client());
+        more.back()->send("PING\n");
+        EXPECT_EQ(more.back()->line(), "PONG");
+    }
+    auto ninth = client();
+    EXPECT_EQ(ninth->line(), "ERR 30 too many clients");
+    EXPECT_TRUE(ninth->closed());
+    // The eight still served.
+    more.back()->send("PING\n");
+    EXPECT_EQ(more.back()->line(), "PONG");
+}
+
+TEST_F(ControlServerTest, AHalfClosedClientIsAnsweredAndOneThatNeverReadsIsLetGo) {
+    start();
+    auto half = client();
+    half->send("ROUTE 1 2\nPING\n");
+    half->shutdownSend();
+    EXPECT_EQ(half->line(), "OK ROUTE 1 2");
+    EXPECT_EQ(half->line(), "PONG");
+    EXPECT_TRUE(half->closed());
+
+    // Sends and sends, reads nothing: closed once 64 KiB of replies wait,
+    // while another client goes on.
+    auto deaf = client();
+    auto other = client();
+    std::string many;
+    for (int k = 0; k < 2000; ++k) many += "HELP\n";
+    bool closed = false;
+    for (int round = 0; round < 200 && !closed; ++round) {
+        deaf->send(many);
+        closed = deaf->closed(10);
+    }
+    EXPECT_TRUE(closed);
+    other->send("PING\n");
+    EXPECT_EQ(other->line(), "PONG");
+}
+
+TEST_F(ControlServerTest, AClientThatAllowDoesNotNameIsClosedWithoutAWord) {
+    // Loopback, but only 127.0.0.2 may connect: this client is 127.0.0.1.
+    start("127.0.0.2");
+    auto stranger = client();
+    stranger->send("PING\n");
+    EXPECT_TRUE(stranger->closed());
+    EXPECT_EQ(stranger->line(100), "");
+    EXPECT_TRUE(ran.empty());
+    // Named, it is served.
+    server.reset();
+    start("127.0.0.0/30");
+    auto named = client();
+    named->send("PING\n");
+    EXPECT_EQ(named->line(), "PONG");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "ControlClient.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+ControlClient::ControlClient(uint16_t port, std::function<void()> idle, const std::vector<uint8_t>& ip)
+    : m_idle(std::move(idle)) {
+    SocketStatus status = m_socket.StartConnect(AddressOf({ip, port}));
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(3);
+    while (status.error == SocketError::WouldBlock && Clock::now() < end) {
+        if (m_socket.WaitWritable(10)) status = m_socket.ConnectResult();
+        if (m_idle) m_idle();
+    }
+    m_connected = status.ok();
+}
+
+void ControlClient::send(const std::string& bytes) {
+    size_t done = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (done < bytes.size() && Clock::now() < end) {
+        size_t sent = 0;
+        const SocketStatus status =
+            m_socket.Send(reinterpret_cast<const uint8_t*>(bytes.data()) + done, bytes.size() - done, sent);
+        if (!status.ok() && status.error != SocketError::WouldBlock) return;
+        done += sent;
+        if (sent == 0) {
+            m_socket.WaitWritable(10);
+            if (m_idle) m_idle();
+        }
+    }
+}
+
+bool ControlClient::fill(int timeoutMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_ended) {
+        uint8_t chunk[4096];
+        size_t received = 0;
+        const SocketStatus status = m_socket.Receive(chunk, sizeof chunk, received);
+        if (status.ok()) {
+            m_buffer.append(reinterpret_cast<const char*>(chunk), received);
+            return true;
+        }
+        if (status.error != SocketError::WouldBlock) {
+            m_ended = true;
+            return false;
+        }
+        if (Clock::now() >= end) return false;
+        m_socket.WaitReadable(m_idle ? 5 : 50);
+        if (m_idle) m_idle();
+    }
+    return false;
+}
+
+std::string ControlClient::line(int timeoutMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const size_t lineEnd = m_buffer.find("\r\n");
+        if (lineEnd != std::string::npos) {
+            std::string line = m_buffer.substr(0, lineEnd);
+            m_buffer.erase(0, lineEnd + 2);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0 || (!fill(static_cast<int>(left)) && (m_ended || Clock::now() >= end))) return {};
+    }
+}
+
+bool ControlClient::closed(int timeoutMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_ended && Clock::now() < end) {
+        fill(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
+    }
+    return m_ended;
+}
+
+void ControlClient::shutdownSend() { m_socket.ShutdownSend(); }

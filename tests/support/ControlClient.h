@@ -1,0 +1,40 @@
+#pragma once
+
+#include "network/Socket.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A client of the control server for the tests, on both systems: connects
+// to 127.0.0.1 (or another loopback address), sends lines and reads reply
+// lines, each wait bounded. `idle`, when given, runs while it waits (a test
+// whose window thread must keep running the server's work pumps it there).
+class ControlClient {
+public:
+    explicit ControlClient(uint16_t port, std::function<void()> idle = {},
+                           const std::vector<uint8_t>& ip = {127, 0, 0, 1});
+
+    bool connected() const { return m_connected; }
+    // Sends the bytes as they are (no line end is added).
+    void send(const std::string& bytes);
+    // The next reply line without its CRLF; empty when none came within
+    // `timeoutMs` or the server closed (see closed()).
+    std::string line(int timeoutMs = 5000);
+    // Whether the server closed the connection, waiting up to `timeoutMs`
+    // for it; what arrived meanwhile is kept for line().
+    bool closed(int timeoutMs = 3000);
+    // Ends the sending half: the server sees the end of the commands.
+    void shutdownSend();
+    void close() { m_socket.Close(); }
+
+private:
+    bool fill(int timeoutMs);
+
+    Socket m_socket;
+    std::function<void()> m_idle;
+    bool m_connected = false;
+    bool m_ended = false;
+    std::string m_buffer;
+};
