@@ -4,8 +4,13 @@
 
 #include "WindowFixture.h"
 
+#include "LogView.h"
+#include "network/TcpListener.h"
 #include "protocol/Decoder.h"
 #include "sim/DeviceState.h"
+#include "support/ControlClient.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +25,12 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         folder.symlink(pty.slavePath(), "ports/com3");
+        // The control server on a free loopback port.
+        TcpListener probe;
+        probe.Open(LoopbackEndpoint(0));
+        controlPort = probe.Port();
+        probe.Close();
+        folder.writeFile("lcdwall.ini", "[Control]\nListen=" + std::to_string(controlPort) + "\n");
         startWindow();
         click("com_connect");
         ASSERT_TRUE(Globals().SerialPort.IsOpened());
@@ -40,11 +51,64 @@ protected:
         return kinds;
     }
 
+    // A control client whose waits let the window's event loop run.
+    std::unique_ptr<ControlClient> client() {
+        auto c = std::make_unique<ControlClient>(controlPort, [] { QApplication::processEvents(); });
+        EXPECT_TRUE(c->connected());
+        return c;
+    }
+    QStringList log() { return control<LogView>("Memo1")->plainText().split('\n', Qt::SkipEmptyParts); }
+
     Pty pty;
     Decoder decoder;
     DeviceState device;
     std::vector<std::string> notes;
+    uint16_t controlPort = 0;
 };
+
+TEST_F(EndToEndTest, AControlClientRoutesTheDeviceThroughTheWindow) {
+    auto c = client();
+    auto watcher = client();
+    watcher->send("WATCH ON\n");
+    EXPECT_EQ(watcher->line(), "OK WATCH ON");
+    c->send("ROUTE 3 12\n");
+    EXPECT_EQ(c->line(), "OK ROUTE 3 12");
+    const std::vector<uint8_t> bytes = pty.read(5);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "3V12.");
+    for (const DecodedCommand& command : decoder.Feed(bytes.data(), bytes.size())) device.Apply(command);
+    const QStringList lines = log();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].mid(20).startsWith(QStringLiteral("Client 127.0.0.1:")))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.back().mid(20), QStringLiteral("CMD: 33 56 31 32 2E "));
+    EXPECT_EQ(watcher->line(), "EVT ROUTE 3 12");
+
+    // The window's own route: the watcher sees it, STATUS says it.
+    select("ComboBox2", 6);
+    select("ComboBox3", 0);
+    click("Button6");
+    EXPECT_EQ(watcher->line(), "EVT ROUTE 7 1");
+    c->send("SAVE 2\nSTATUS\n");
+    EXPECT_EQ(c->line(), "OK SAVE 2");
+    EXPECT_NE(c->line().find("ROUTES 1=7 2=? "), std::string::npos);
+    deliver();
+    EXPECT_EQ(device.routing.outputs[0], 7);
+    EXPECT_EQ(device.routing.outputs[11], 3);
+    EXPECT_EQ(device.routing.scenes.count('2'), 1u);
+
+    // After a restart the record is back.
+    c.reset();
+    watcher.reset();
+    m_form.reset();
+    m_panel.reset();
+    ResetGlobals();
+    startWindow();
+    c = client();
+    c->send("STATUS\n");
+    const std::string status = c->line();
+    EXPECT_NE(status.find("ROUTES 1=7 2=? "), std::string::npos) << status;
+    EXPECT_NE(status.find(" 12=3 "), std::string::npos) << status;
+}
 
 TEST_F(EndToEndTest, RoutesAndScenesChangeTheDevicesRouting) {
     select("ComboBox2", 4);

@@ -10,6 +10,8 @@
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
 #include "form/Globals.h"
+#include "network/TcpListener.h"
+#include "support/ControlClient.h"
 #include "support/TempDir.h"
 #include "support/TypedInputs.h"
 #include "win/LoopbackRead.h"
@@ -544,6 +546,62 @@ TEST_F(WindowWinTest, ControlsAndTheFrameScaleWithTheDisplay) {
             EXPECT_LE(extent.cy, r.bottom - r.top) << Narrow(caption);
         }
     }
+}
+
+// A control client on loopback: its command goes out through the window's
+// thread (posted to the window) as the buttons' do.
+TEST_F(WindowWinTest, AControlClientRoutesThroughTheWindowAndTheRecordOutlivesIt) {
+    TcpListener probe;
+    ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
+    const uint16_t port = probe.Port();
+    probe.Close();
+    folder.writeFile("lcdwall.ini", "[Control]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n");
+    startWindow();
+    ASSERT_NE(form->Server(), nullptr);
+    EXPECT_EQ(log().back(), L"Control server listening on 127.0.0.1:" + std::to_wstring(port));
+    connect();
+    auto newClient = [port] {
+        auto c = std::make_unique<ControlClient>(port, [] { pump(); });
+        EXPECT_TRUE(c->connected());
+        return c;
+    };
+    auto c = newClient();
+    auto watcher = newClient();
+    watcher->send("WATCH ON\n");
+    EXPECT_EQ(watcher->line(), "OK WATCH ON");
+
+    c->send("ROUTE 3 12\n");
+    EXPECT_EQ(c->line(), "OK ROUTE 3 12");
+    EXPECT_EQ(readBack(5), (B{'3', 'V', '1', '2', '.'}));
+    std::vector<std::wstring> lines = log();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind(L"Client 127.0.0.1:", 0), 0u) << Narrow(lines[lines.size() - 2]);
+    EXPECT_EQ(lines.back(), L"CMD: 33 56 31 32 2E ");
+    EXPECT_EQ(watcher->line(), "EVT ROUTE 3 12");
+
+    // The window's own route is an event too, and STATUS says it.
+    select(C::ComboBox2, 6);
+    select(C::ComboBox3, 0);
+    click(C::Button6);
+    EXPECT_EQ(readBack(4), (B{'7', 'V', '1', '.'}));
+    EXPECT_EQ(watcher->line(), "EVT ROUTE 7 1");
+    c->send("STATUS\n");
+    std::string status = c->line();
+    EXPECT_EQ(status.rfind("ROUTES 1=7 2=? ", 0), 0u) << status;
+    EXPECT_NE(status.find(" 12=3 "), std::string::npos) << status;
+
+    // After a restart the record is back.
+    c.reset();
+    watcher.reset();
+    form.reset();
+    panel.reset();
+    ResetGlobals();
+    startWindow();
+    c = newClient();
+    c->send("STATUS\n");
+    status = c->line();
+    EXPECT_EQ(status.rfind("ROUTES 1=7 2=? ", 0), 0u) << status;
+    EXPECT_NE(status.find(" 12=3 "), std::string::npos) << status;
 }
 
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
