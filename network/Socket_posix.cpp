@@ -127,41 +127,11 @@ void Socket::Close() {
 }
 
 IpEndpoint EndpointOf(const SocketAddress& address) {
-    IpEndpoint endpoint;
-    if (address.family == AF_INET && address.bytes.size() >= sizeof(sockaddr_in)) {
-        sockaddr_in in{};
-        std::memcpy(&in, address.bytes.data(), sizeof in);
-        const auto* ip = reinterpret_cast<const uint8_t*>(&in.sin_addr);
-        endpoint.ip.assign(ip, ip + 4);
-        endpoint.port = ntohs(in.sin_port);
-    } else if (address.family == AF_INET6 && address.bytes.size() >= sizeof(sockaddr_in6)) {
-        sockaddr_in6 in{};
-        std::memcpy(&in, address.bytes.data(), sizeof in);
-        const auto* ip = reinterpret_cast<const uint8_t*>(&in.sin6_addr);
-        endpoint.ip.assign(ip, ip + 16);
-        endpoint.port = ntohs(in.sin6_port);
-    }
-    return endpoint;
+    return EndpointFromSystem<sockaddr_in, sockaddr_in6>(address, AF_INET, AF_INET6);
 }
 
 SocketAddress AddressOf(const IpEndpoint& endpoint) {
-    SocketAddress address;
-    if (endpoint.ip.size() == 4) {
-        sockaddr_in in{};
-        in.sin_family = AF_INET;
-        in.sin_port = htons(endpoint.port);
-        std::memcpy(&in.sin_addr, endpoint.ip.data(), 4);
-        address.family = AF_INET;
-        address.bytes.assign(reinterpret_cast<const uint8_t*>(&in), reinterpret_cast<const uint8_t*>(&in) + sizeof in);
-    } else if (endpoint.ip.size() == 16) {
-        sockaddr_in6 in{};
-        in.sin6_family = AF_INET6;
-        in.sin6_port = htons(endpoint.port);
-        std::memcpy(&in.sin6_addr, endpoint.ip.data(), 16);
-        address.family = AF_INET6;
-        address.bytes.assign(reinterpret_cast<const uint8_t*>(&in), reinterpret_cast<const uint8_t*>(&in) + sizeof in);
-    }
-    return address;
+    return SystemFromEndpoint<sockaddr_in, sockaddr_in6>(endpoint, AF_INET, AF_INET6);
 }
 
 SocketStatus Socket::Listen(const SocketAddress& address, int backlog, int receiveBuffer) {

@@ -21,6 +21,9 @@ std::string NativePath(const std::string& path);
 // file, a folder, a FIFO or a device, without ever waiting on one.
 std::FILE* OpenRegularFile(const std::string& path);
 
+// Whether anything (a file, a folder, a link) is at `path`.
+bool PathExists(const std::string& path);
+
 // The whole of the regular file at `path` when it holds at most `limit`
 // bytes; nullopt for a missing, unreadable or larger file, a folder, a FIFO
 // or a device. `exists`, when given, says whether anything is at `path`.

@@ -38,21 +38,8 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return regular ? _wfopen(wide.c_str(), L"rb") : nullptr;
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit, bool* exists) {
-    if (exists) *exists = GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-    std::FILE* file = OpenRegularFile(path);
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, n);
-        if (bytes.size() > limit) break;
-    }
-    const bool ok = !std::ferror(file) && bytes.size() <= limit;
-    std::fclose(file);
-    if (!ok) return std::nullopt;
-    return bytes;
+bool PathExists(const std::string& path) {
+    return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {

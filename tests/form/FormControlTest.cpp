@@ -193,6 +193,27 @@ TEST_F(ControlFormTest, WithoutReconnectALostPortStaysClosed) {
     EXPECT_FALSE(globals().SerialPort.IsOpened());
 }
 
+TEST_F(ControlFormTest, AClientsCommandWaitsForAnOpenMessageBox) {
+    start();
+    folder.makeDirs("ZKP_Cfg.ini");  // the language choice cannot be stored: the error box
+    ControlClient c(port);
+    size_t logWhileBox = 0;
+    int ranWhileBox = 0;
+    view.whileBoxShows = [&] {
+        // The box's own event loop runs the client's posted work...
+        c.send("ROUTE 1 1\n");
+        view.RunPostedUntil([&] { return (ranWhileBox += view.RunPosted()) > 0; }, 3000);
+        logWhileBox = view.log.size();
+    };
+    click(C::language_select);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_GT(ranWhileBox, 0);
+    // ...but the command itself ran only after the box closed.
+    ASSERT_GT(view.log.size(), logWhileBox);
+    EXPECT_EQ(view.LogText(logWhileBox).rfind("客户端 127.0.0.1:", 0), 0u) << view.LogText(logWhileBox);
+    EXPECT_EQ(c.line(), "ERR 20 not connected");
+}
+
 TEST_F(ControlFormTest, NothingListensUnlessLcdwallIniAsksAndAllowsIt) {
     const std::string p = std::to_string(port);
     const struct {

@@ -79,6 +79,7 @@ void FakePanel::AppendLogLine(const std::string& line) {
 
 void FakePanel::ShowMessageBox(BoxIcon icon, const std::string& boxTitle, const std::string& boxText) {
     boxes.push_back({icon, boxTitle, boxText});
+    if (whileBoxShows) whileBoxShows();
 }
 
 void FakePanel::ShowLogo(const Picture& picture) {

@@ -58,6 +58,9 @@ public:
     std::vector<Box> boxes;
     std::optional<Picture> logo;
     std::vector<PauseRecord> pauses;
+    // Runs while a message box shows, as a window's event loop runs inside
+    // a modal box.
+    std::function<void()> whileBoxShows;
 
     void SetLanguage(uint8_t languageIndex) override { language = languageIndex; }
     void SetCaption(Control control, const std::string& text) override;
