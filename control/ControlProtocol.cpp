@@ -83,11 +83,13 @@ ControlLine Understand(const std::vector<std::string_view>& words, size_t first)
         } else {
             return fail(ControlError::WrongWords);
         }
-    } else if (SameWord(verb, "STATUS") || SameWord(verb, "PING") || SameWord(verb, "HELP")) {
+    } else if (SameWord(verb, "STATUS") || SameWord(verb, "NAMES") || SameWord(verb, "PING") ||
+               SameWord(verb, "HELP")) {
         if (count != 1) return fail(ControlError::WrongWords);
-        request.verb = SameWord(verb, "STATUS") ? ControlVerb::Status
-                       : SameWord(verb, "PING") ? ControlVerb::Ping
-                                                : ControlVerb::Help;
+        request.verb = SameWord(verb, "STATUS")  ? ControlVerb::Status
+                       : SameWord(verb, "NAMES") ? ControlVerb::Names
+                       : SameWord(verb, "PING")  ? ControlVerb::Ping
+                                                 : ControlVerb::Help;
     } else {
         return fail(ControlError::UnknownVerb);
     }
@@ -160,6 +162,7 @@ std::string RequestText(const ControlRequest& r) {
     case ControlVerb::Recall: return "RECALL " + std::to_string(r.scene);
     case ControlVerb::Save: return "SAVE " + std::to_string(r.scene);
     case ControlVerb::Status: return "STATUS";
+    case ControlVerb::Names: return "NAMES";
     case ControlVerb::Ping: return "PING";
     case ControlVerb::WatchOn: return "WATCH ON";
     case ControlVerb::WatchOff: return "WATCH OFF";
@@ -204,8 +207,21 @@ std::string StatusText(const RoutingRecord::Routing& outputs) {
     return text;
 }
 
+std::string NamesReply(const std::string& tag, const ChannelLabels& labels) {
+    std::string reply;
+    for (int k = 0; k < ChannelLabels::kChannels; ++k) {
+        if (!labels.inputs[k].empty()) reply += ReplyLine(tag, "NAME IN " + std::to_string(k + 1) + " " + labels.inputs[k]);
+    }
+    for (int k = 0; k < ChannelLabels::kChannels; ++k) {
+        if (!labels.outputs[k].empty()) {
+            reply += ReplyLine(tag, "NAME OUT " + std::to_string(k + 1) + " " + labels.outputs[k]);
+        }
+    }
+    return reply + ReplyLine(tag, "OK NAMES");
+}
+
 std::string HelpText() {
-    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | STATUS | PING | WATCH ON|OFF | HELP"
+    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | STATUS | NAMES | PING | WATCH ON|OFF | HELP"
            " (in, out 1-32; k 1-9)";
 }
 

@@ -2,6 +2,7 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Decoder.h"
+#include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 // ASCII, ended by LF, CR or CRLF; one reply line each, ended by CRLF.
 //
 //   ROUTE <in> <out>   ROUTE <in> ALL   RECALL <k>   SAVE <k>
-//   STATUS   PING   WATCH ON|OFF   HELP
+//   STATUS   NAMES   PING   WATCH ON|OFF   HELP
 //
 // in and out 1–32, k 1–9; verbs and ALL/ON/OFF in any case. "#tag " before a
 // command comes back before its reply.
@@ -41,7 +42,7 @@ enum class ControlError {
 // "ERR 12 line too long".
 std::string ErrorReply(ControlError error);
 
-enum class ControlVerb { Route, RouteToAll, Recall, Save, Status, Ping, WatchOn, WatchOff, Help };
+enum class ControlVerb { Route, RouteToAll, Recall, Save, Status, Names, Ping, WatchOn, WatchOff, Help };
 
 struct ControlRequest {
     ControlVerb verb = ControlVerb::Ping;
@@ -76,6 +77,9 @@ int PauseAfter(const ControlRequest& request);
 std::string EventText(const DecodedCommand& command);
 // "ROUTES 1=3 2=? … 32=7".
 std::string StatusText(const RoutingRecord::Routing& outputs);
+// The answer to NAMES: a line "NAME IN 3 Camera 3" or "NAME OUT 12 Wall"
+// per named channel, then "OK NAMES"; each line with the tag and CRLF.
+std::string NamesReply(const std::string& tag, const ChannelLabels& labels);
 // The one-line answer to HELP.
 std::string HelpText();
 // `body` as a reply line: the tag and a blank before it when there is one,

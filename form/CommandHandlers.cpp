@@ -6,18 +6,13 @@
 #include "Unit1.h"
 #include "CommandEcho.h"
 #include "i18n/Texts.h"
-#include "control/ControlProtocol.h"
-#include "platform/Platform.h"
 #include "protocol/Commands.h"
-#include "protocol/Decoder.h"
 #include "protocol/TextUpload.h"
 
 namespace {
 
 constexpr int kCommandPauseMs = 100;
 constexpr int kTextFramePauseMs = 200;
-// The routing record's file, beside the program.
-const char* const kRoutingRecordFile = "routing.txt";
 
 }  // namespace
 
@@ -44,56 +39,6 @@ TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
     }
     RecordSent(data, length);
     return SendOutcome::Sent;
-}
-
-void TForm1::RecordSent(const uint8_t* data, int length) {
-    Decoder decoder;
-    std::vector<DecodedCommand> commands = decoder.Feed(data, static_cast<size_t>(length));
-    for (DecodedCommand& c : decoder.Flush()) commands.push_back(std::move(c));
-    const RoutingRecord before = m_record;
-    for (const DecodedCommand& c : commands) {
-        if (m_record.Apply(c, RoutingRecord::UnknownScene::ForgetRouting) == RoutingRecord::Change::NotRouting) continue;
-        if (m_control) m_control->Announce(EventText(c), m_record.outputs);
-    }
-    if (m_record == before) return;
-    const std::string path = m_paths.programFolder + "/" + kRoutingRecordFile;
-    const bool written = ReplaceFileContents(path, FormatRoutingFile(m_record));
-    if (!written && !m_recordWriteFailed) {
-        AppendLogLine(TextOf(Text::RoutingRecordUnwritable, Globals().LanguageIndex, NativePath(path)));
-    }
-    m_recordWriteFailed = !written;
-}
-
-void TForm1::LoadRecord() {
-    const std::string path = m_paths.programFolder + "/" + kRoutingRecordFile;
-    bool exists = false;
-    const std::optional<std::string> bytes = ReadSmallFile(path, kRoutingFileLimit, &exists);
-    if (!bytes) {
-        // None yet is no problem; one that cannot be read is said.
-        if (exists) {
-            AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path),
-                                 "not a readable file of at most 64 KiB"));
-        }
-        return;
-    }
-    std::string problem;
-    const std::optional<RoutingRecord> record = ParseRoutingFile(*bytes, &problem);
-    if (!record) {
-        AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path), problem));
-        return;
-    }
-    m_record = *record;
-}
-
-std::string TForm1::RunClientCommand(const std::string& client, const ControlRequest& request) {
-    AppendLogLine(TextOf(Text::ControlClientCommand, Globals().LanguageIndex, client, RequestText(request)));
-    ReopenLostPort();
-    switch (SendAndEcho(DeviceCommand(request), PauseAfter(request))) {
-    case SendOutcome::Sent: return "OK " + RequestText(request);
-    case SendOutcome::NotConnected: return ErrorReply(ControlError::NotConnected);
-    case SendOutcome::NotSent: return ErrorReply(ControlError::NotSent);
-    }
-    return ErrorReply(ControlError::NotSent);
 }
 
 void TForm1::LogCommandBytes(const uint8_t* data, int length) {

@@ -6,7 +6,6 @@
 #include "Globals.h"
 #include "Logo.h"
 #include "i18n/Texts.h"
-#include "network/TcpListener.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 
@@ -35,11 +34,13 @@ TForm1::TForm1(PanelView& view, const AppPaths& paths) : m_view(view), m_paths(p
     // Then what the panel adds for the control network: the routing as last
     // commanded, and the control server when lcdwall.ini asks for one.
     LoadRecord();
-    StartControlServer();
+    LoadLabels();
+    StartListeners();
 }
 
 TForm1::~TForm1() {
     // Clients go first: nothing of theirs runs on a form that is going.
+    m_videohub.reset();
     m_control.reset();
 }
 
@@ -53,52 +54,6 @@ void TForm1::ShowBox(PanelView::BoxIcon icon, const std::string& title, const st
         m_heldWork.pop_front();
         work();
     }
-}
-
-void TForm1::StartControlServer() {
-    const uint8_t language = Globals().LanguageIndex;
-    const ListenSettings settings = ReadListenSettings(m_paths.programFolder + "/" + kPanelNetworkFile, "Control");
-    std::string problem;
-    switch (settings.problem) {
-    case ListenSettings::Problem::None: break;
-    case ListenSettings::Problem::BadListen: problem = TextOf(Text::ControlBadListen, language, settings.detail); break;
-    case ListenSettings::Problem::NeedsAllow: problem = TextOf(Text::ControlNeedsAllow, language, settings.detail); break;
-    case ListenSettings::Problem::BadAllow: problem = TextOf(Text::ControlBadAllow, language, settings.detail); break;
-    }
-    if (!problem.empty()) {
-        AppendLogLine(TextOf(Text::ControlNotStarted, language, problem));
-        return;
-    }
-    if (!settings.enabled) return;
-    m_reconnect = settings.reconnect;
-
-    ControlServer::Panel panel;
-    // Each client command runs on the window's thread, after the handler
-    // that runs now; while a message box is open it waits for the box.
-    panel.post = [this, alive = std::weak_ptr<bool>(m_alive)](std::function<void()> work) {
-        m_view.CallSoon([this, alive, work = std::move(work)] {
-            if (alive.expired()) return;
-            if (m_boxesOpen > 0) {
-                m_heldWork.push_back(work);
-            } else {
-                work();
-            }
-        });
-    };
-    panel.run = [this](const std::string& client, const ControlRequest& request) {
-        return RunClientCommand(client, request);
-    };
-    auto server = std::make_unique<ControlServer>(std::move(panel));
-    server->SetOutputs(m_record.outputs);
-    const SocketStatus status = server->Start(settings);
-    if (!status.ok()) {
-        AppendLogLine(TextOf(Text::ControlNotStarted, language,
-                             TextOf(Text::ControlCannotListen, language, EndpointText(settings.where),
-                                    std::to_string(status.systemError))));
-        return;
-    }
-    AppendLogLine(TextOf(Text::ControlListening, language, server->Where()));
-    m_control = std::move(server);
 }
 
 void TForm1::ReadSettings() {

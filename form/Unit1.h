@@ -3,8 +3,11 @@
 #include "Controls.h"
 #include "PanelView.h"
 #include "control/ControlServer.h"
+#include "i18n/Texts.h"
 #include "protocol/Commands.h"
+#include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
+#include "videohub/VideohubServer.h"
 #include "serial/PortList.h"
 
 #include <cstdint>
@@ -63,10 +66,22 @@ public:
     // window's buttons run theirs: a log line naming the client, then
     // SendCommand, the pause and the echo. The reply for the client.
     std::string RunClientCommand(const std::string& client, const ControlRequest& request);
+    // A Videohub client's routing block: each route as RunClientCommand
+    // runs it, until one does not go out (false then; none when the port is
+    // closed).
+    bool RunClientRoutes(const std::string& client, const std::vector<std::pair<int, int>>& routes);
+    // A client's names for inputs or outputs (0-based channels, "" : none):
+    // kept in labels.ini and shown in the lists; false, with nothing
+    // changed, when the file cannot be written.
+    bool NameChannels(const std::string& client, bool inputs, const std::vector<std::pair<int, std::string>>& names);
     // The routing as commanded, as the panel keeps it (and its file).
     const RoutingRecord& Record() const { return m_record; }
-    // The control server, when lcdwall.ini enables it and it listens.
+    // The names of the inputs and outputs (labels.ini).
+    const ChannelLabels& Labels() const { return m_labels; }
+    // The control server and the Videohub router, when lcdwall.ini enables
+    // them and they listen.
     const ControlServer* Server() const { return m_control.get(); }
+    const VideohubServer* Videohub() const { return m_videohub.get(); }
     // Enables the LED picture panel's 44 controls when CheckBox1 is ticked.
     void UpdateLedPanelState();
 
@@ -157,9 +172,23 @@ private:
     // Feeds the bytes that went to the line to the record, tells the
     // control clients, and writes the record's file when it changed.
     void RecordSent(const uint8_t* data, int length);
-    // The control server of lcdwall.ini, when it names one; a log line says
-    // where it listens or why it does not.
-    void StartControlServer();
+    // The names of labels.ini; a line that cannot be taken is left out with
+    // a log line.
+    void LoadLabels();
+    // The input and output lists with the channels' names ("3 Camera 3"), or
+    // the form's own entries when no channel has one.
+    void ShowLabelsInLists();
+    // The control server and the Videohub router of lcdwall.ini, when it
+    // names them; a log line says where each listens or why it does not.
+    void StartListeners();
+    // Reads the listener's section; false when nothing is to listen (a
+    // refused setting is logged).
+    bool ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort, ListenSettings& settings);
+    // Logs where the listener listens, or why it could not; whether it does.
+    bool Listening(SocketStatus status, const ListenSettings& settings, Text listening, Text notStarted,
+                   const std::string& where);
+    // How the listeners hand their clients' requests to this thread.
+    std::function<void(std::function<void()>)> FormThreadPost();
     // Opens the port again for a client when it was lost (not closed by the
     // operator) and lcdwall.ini asks for it.
     void ReopenLostPort();
@@ -176,6 +205,8 @@ private:
     PanelView& m_view;
     AppPaths m_paths;
     RoutingRecord m_record;
+    ChannelLabels m_labels;
+    bool m_listsNamed = false;  // the lists show names, not the form's own entries
     bool m_recordWriteFailed = false;  // logged once until a write succeeds again
     bool m_reconnect = false;          // lcdwall.ini: a lost port is opened again for a client
     bool m_portLost = false;           // the port was closed because its device went, not by the operator
@@ -183,8 +214,9 @@ private:
     std::deque<std::function<void()>> m_heldWork;  // client commands that came while a box was open
     // Gone with the form: work posted to the window's thread finds it so.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // Last: it stops before anything it reaches goes.
+    // Last: they stop before anything they reach goes.
     std::unique_ptr<ControlServer> m_control;
+    std::unique_ptr<VideohubServer> m_videohub;
 };
 
 // Each control event that has a handler: the faces connect exactly these.

@@ -59,13 +59,17 @@ constexpr TextEntry kTexts[] = {
     {Text::ControlCannotListen, "无法在 %1 监听（系统错误 %2）", "cannot listen on %1 (system error %2)"},
     {Text::ControlClientCommand, "客户端 %1：%2", "Client %1: %2"},
     {Text::ControlReconnecting, "重新打开 %1", "Opening %1 again"},
+    {Text::VideohubListening, "Videohub 路由服务在 %1 监听", "Videohub router listening on %1"},
+    {Text::VideohubNotStarted, "Videohub 路由服务未启动：%1", "Videohub router not started: %1"},
+    {Text::LabelsLeftOut, "名称文件 %1：%2，已忽略", "Names file %1: %2; left out"},
+    {Text::LabelsUnwritable, "名称文件 %1 无法写入", "The names file %1 cannot be written"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::ControlReconnecting) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::LabelsUnwritable) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

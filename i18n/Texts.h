@@ -65,6 +65,13 @@ enum class Text : uint8_t {
     ControlCannotListen,     // %1: the address, %2: the system's error code
     ControlClientCommand,
     ControlReconnecting,     // %1: the port's name
+    // The Videohub router: where it listens, why it does not.
+    VideohubListening,
+    VideohubNotStarted,
+    // labels.ini (%1) and what of it was left out (%2); or that it cannot
+    // be written.
+    LabelsLeftOut,
+    LabelsUnwritable,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

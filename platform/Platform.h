@@ -21,6 +21,9 @@ std::string NativePath(const std::string& path);
 // file, a folder, a FIFO or a device, without ever waiting on one.
 std::FILE* OpenRegularFile(const std::string& path);
 
+// The machine's own name (its host name); empty when the system gives none.
+std::string MachineName();
+
 // Whether anything (a file, a folder, a link) is at `path`.
 bool PathExists(const std::string& path);
 

@@ -35,6 +35,12 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return file;
 }
 
+std::string MachineName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
 bool PathExists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;

@@ -38,6 +38,13 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return regular ? _wfopen(wide.c_str(), L"rb") : nullptr;
 }
 
+std::string MachineName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &size)) return {};
+    return Narrow(std::wstring(name, size));
+}
+
 bool PathExists(const std::string& path) {
     return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -57,17 +57,38 @@ bool ControlClient::fill(int timeoutMs) {
     return false;
 }
 
-std::string ControlClient::line(int timeoutMs) {
+bool ControlClient::nextLine(std::string& line, int timeoutMs) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const size_t lineEnd = m_buffer.find("\r\n");
+        const size_t lineEnd = m_buffer.find('\n');
         if (lineEnd != std::string::npos) {
-            std::string line = m_buffer.substr(0, lineEnd);
-            m_buffer.erase(0, lineEnd + 2);
-            return line;
+            line = m_buffer.substr(0, lineEnd);
+            m_buffer.erase(0, lineEnd + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0 || (!fill(static_cast<int>(left)) && (m_ended || Clock::now() >= end))) return {};
+        if (left <= 0 || (!fill(static_cast<int>(left)) && (m_ended || Clock::now() >= end))) return false;
+    }
+}
+
+std::string ControlClient::line(int timeoutMs) {
+    std::string line;
+    return nextLine(line, timeoutMs) ? line : std::string();
+}
+
+std::vector<std::string> ControlClient::block(int timeoutMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> lines;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        std::string next;
+        if (left <= 0 || !nextLine(next, static_cast<int>(left))) return {};
+        if (!next.empty()) {
+            lines.push_back(std::move(next));
+        } else if (!lines.empty()) {
+            return lines;
+        }
     }
 }
 

@@ -19,9 +19,12 @@ public:
     bool connected() const { return m_connected; }
     // Sends the bytes as they are (no line end is added).
     void send(const std::string& bytes);
-    // The next reply line without its CRLF; empty when none came within
-    // `timeoutMs` or the server closed (see closed()).
+    // The next reply line without its LF or CRLF; empty when none came
+    // within `timeoutMs` or the server closed (see closed()).
     std::string line(int timeoutMs = 5000);
+    // The next block of lines up to a blank line (which is not in it); empty
+    // when none came whole within `timeoutMs`.
+    std::vector<std::string> block(int timeoutMs = 5000);
     // Whether the server closed the connection, waiting up to `timeoutMs`
     // for it; what arrived meanwhile is kept for line().
     bool closed(int timeoutMs = 3000);
@@ -31,6 +34,7 @@ public:
 
 private:
     bool fill(int timeoutMs);
+    bool nextLine(std::string& line, int timeoutMs);
 
     Socket m_socket;
     std::function<void()> m_idle;

@@ -1,0 +1,273 @@
+#include "ClientServer.h"
+
+#include "network/TcpListener.h"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// One reply in a client's queue, in the order of its requests.
+struct QueuedReply {
+    enum class Kind { Ready, Waiting, WhenDue };  // Waiting: its work runs on the panel's thread
+    Kind kind = Kind::Ready;
+    std::string text;
+    std::function<std::string()> render;  // WhenDue
+    uint64_t job = 0;                     // Waiting
+};
+
+}  // namespace
+
+struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
+    Core(Post p, NewSession n, std::string r, ControlLimits l)
+        : post(std::move(p)), newSession(std::move(n)), refusal(std::move(r)), limits(l) {}
+
+    // A client's connection and its queue; its context for the session.
+    struct Client : ClientContext {
+        Core* core = nullptr;
+        uint64_t id = 0;
+        Socket socket;
+        std::string address;
+        std::unique_ptr<ClientSession> session;
+        std::deque<QueuedReply> replies;
+        std::string unsent;  // bytes the socket has not taken yet
+        bool readEnded = false;  // sent its end (or half-closed): close once answered
+        bool closing = false;    // close once answered
+        bool dead = false;       // close now
+        std::vector<std::function<void()>>* posts = nullptr;  // while the session runs
+
+        void Reply(std::string text) override { replies.push_back({QueuedReply::Kind::Ready, std::move(text), {}, 0}); }
+        void ReplyWhenDue(std::function<std::string()> render) override {
+            replies.push_back({QueuedReply::Kind::WhenDue, {}, std::move(render), 0});
+        }
+        bool Submit(std::function<std::string()> work) override;
+        void Send(const std::string& text) override {
+            if (!closing) unsent += text;
+        }
+        void CloseWhenAnswered() override { closing = true; }
+        const std::string& Address() const override { return address; }
+        uint64_t Id() const override { return id; }
+        void ForEachClient(const std::function<void(ClientSession&, ClientContext&)>& visit) override {
+            for (auto& [otherId, other] : core->clients) {
+                if (!other->dead) visit(*other->session, *other);
+            }
+        }
+    };
+
+    Post post;
+    NewSession newSession;
+    std::string refusal;
+    const ControlLimits limits;
+    ListenSettings settings;
+    TcpListener listener;
+    SocketWaker waker;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    std::mutex mutex;  // guards everything below
+    std::map<uint64_t, std::unique_ptr<Client>> clients;
+    uint64_t nextClient = 1;
+    uint64_t nextJob = 1;
+    int waiting = 0;  // work handed to the panel and not yet answered
+
+    void Serve();
+    void AcceptClients(std::vector<std::function<void()>>& posts);
+    void ReadClient(Client& client);
+    void Flush(Client& client);
+    void Finish(uint64_t clientId, uint64_t job, const std::string& text);
+};
+
+bool ClientServer::Core::Client::Submit(std::function<std::string()> work) {
+    if (!posts || core->waiting >= core->limits.waitingCommands) return false;
+    ++core->waiting;
+    const uint64_t job = core->nextJob++;
+    replies.push_back({QueuedReply::Kind::Waiting, {}, {}, job});
+    std::weak_ptr<Core> weak = core->shared_from_this();
+    posts->push_back([weak, clientId = id, job, work = std::move(work)] {
+        // On the panel's thread; the server may be gone by now.
+        const std::shared_ptr<Core> alive = weak.lock();
+        if (!alive) return;
+        const std::string text = work();
+        alive->Finish(clientId, job, text);
+    });
+    return true;
+}
+
+void ClientServer::Core::AcceptClients(std::vector<std::function<void()>>& posts) {
+    for (;;) {
+        Socket socket;
+        IpEndpoint peer;
+        if (!listener.Accept(socket, peer).ok()) return;
+        // Not allowed: closed without a word.
+        if (!ClientAllowed(settings.allow, peer.ip)) continue;
+        if (static_cast<int>(clients.size()) >= limits.clients) {
+            size_t sent = 0;
+            socket.Send(reinterpret_cast<const uint8_t*>(refusal.data()), refusal.size(), sent);
+            continue;
+        }
+        socket.ConfigureConnected();
+        auto client = std::make_unique<Client>();
+        client->core = this;
+        client->id = nextClient++;
+        client->socket = std::move(socket);
+        client->address = EndpointText(peer);
+        client->session = newSession(client->id, client->address);
+        client->posts = &posts;
+        client->session->Opened(*client);
+        clients[client->id] = std::move(client);
+    }
+}
+
+void ClientServer::Core::ReadClient(Client& client) {
+    uint8_t buffer[4096];
+    size_t received = 0;
+    const SocketStatus status = client.socket.Receive(buffer, sizeof buffer, received);
+    if (status.error == SocketError::WouldBlock) return;
+    if (!status.ok()) {
+        // The end of what it sends: what it sent is still answered. A reset
+        // ends it at once.
+        if (status.error == SocketError::Closed && status.systemError == 0) {
+            client.readEnded = true;
+        } else {
+            client.dead = true;
+        }
+        return;
+    }
+    client.session->Received(buffer, received, client);
+}
+
+void ClientServer::Core::Flush(Client& client) {
+    // Replies leave in the order of their requests: a waiting one holds
+    // back those after it.
+    while (!client.replies.empty() && client.replies.front().kind != QueuedReply::Kind::Waiting) {
+        QueuedReply& reply = client.replies.front();
+        client.unsent += reply.kind == QueuedReply::Kind::WhenDue ? reply.render() : reply.text;
+        client.replies.pop_front();
+    }
+    while (!client.unsent.empty()) {
+        size_t sent = 0;
+        const SocketStatus status =
+            client.socket.Send(reinterpret_cast<const uint8_t*>(client.unsent.data()), client.unsent.size(), sent);
+        if (status.error == SocketError::WouldBlock || (status.ok() && sent == 0)) break;
+        if (!status.ok()) {
+            client.dead = true;
+            return;
+        }
+        client.unsent.erase(0, sent);
+    }
+    // A client that does not read what it is sent is let go.
+    if (client.unsent.size() > limits.unreadReplies) client.dead = true;
+}
+
+void ClientServer::Core::Finish(uint64_t clientId, uint64_t job, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --waiting;
+        const auto found = clients.find(clientId);
+        if (found != clients.end()) {
+            for (QueuedReply& reply : found->second->replies) {
+                if (reply.job != job) continue;
+                reply.kind = QueuedReply::Kind::Ready;
+                reply.text = text;
+                break;
+            }
+        }
+    }
+    waker.Wake();
+}
+
+void ClientServer::Core::Serve() {
+    while (!stop) {
+        std::vector<SocketWait> waits;
+        std::vector<uint64_t> ids;
+        int timeoutMs = 1000;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            waits.push_back({listener.Handle(), true, false});
+            waits.push_back({waker.Handle(), true, false});
+            const ServerClock::time_point now = ServerClock::now();
+            for (auto& [id, client] : clients) {
+                const bool read = !client->readEnded && !client->closing;
+                waits.push_back({client->socket.Handle(), read, !client->unsent.empty()});
+                ids.push_back(id);
+                if (const auto deadline = client->session->Deadline()) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+                    timeoutMs = std::max(0, std::min<int>(timeoutMs, static_cast<int>(left) + 1));
+                }
+            }
+        }
+        WaitForSockets(waits, timeoutMs);
+        if (stop) return;
+
+        std::vector<std::function<void()>> posts;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (waits[1].readable) waker.Drain();
+            for (auto& [id, client] : clients) client->posts = &posts;
+            for (size_t k = 0; k < ids.size(); ++k) {
+                const auto found = clients.find(ids[k]);
+                if (found != clients.end() && waits[k + 2].readable) ReadClient(*found->second);
+            }
+            if (waits[0].readable) AcceptClients(posts);
+            const ServerClock::time_point now = ServerClock::now();
+            for (auto it = clients.begin(); it != clients.end();) {
+                Client& client = *it->second;
+                const auto deadline = client.session->Deadline();
+                if (!client.closing && deadline && now >= *deadline) client.session->Expired(client);
+                if (!client.dead) Flush(client);
+                client.posts = nullptr;
+                const bool answered = client.replies.empty() && client.unsent.empty();
+                if (client.dead || (answered && (client.readEnded || client.closing))) {
+                    client.dead = true;
+                    client.session->Closed(client);
+                    it = clients.erase(it);  // closes its socket
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& work : posts) post(std::move(work));
+    }
+}
+
+ClientServer::ClientServer(Post post, NewSession newSession, std::string refusal, ControlLimits limits)
+    : m_core(std::make_shared<Core>(std::move(post), std::move(newSession), std::move(refusal), limits)) {}
+
+ClientServer::~ClientServer() {
+    if (m_core->thread.joinable()) {
+        m_core->stop = true;
+        m_core->waker.Wake();
+        m_core->thread.join();
+    }
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    m_core->clients.clear();
+    m_core->listener.Close();
+}
+
+SocketStatus ClientServer::Start(const ListenSettings& settings) {
+    if (!settings.enabled || !m_core->waker.IsOpen()) return {SocketError::Other, 0};
+    m_core->settings = settings;
+    const SocketStatus status = m_core->listener.Open(settings.where, m_core->limits.clients * 2);
+    if (!status.ok()) return status;
+    m_core->thread = std::thread([core = m_core.get()] { core->Serve(); });
+    return {};
+}
+
+std::string ClientServer::Where() const {
+    IpEndpoint where = m_core->settings.where;
+    where.port = Port();
+    return EndpointText(where);
+}
+
+uint16_t ClientServer::Port() const { return m_core->listener.Port(); }
+
+void ClientServer::ForEachClient(const std::function<void(ClientSession&, ClientContext&)>& visit) {
+    {
+        std::lock_guard<std::mutex> lock(m_core->mutex);
+        for (auto& [id, client] : m_core->clients) visit(*client->session, *client);
+    }
+    m_core->waker.Wake();
+}

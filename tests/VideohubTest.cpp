@@ -1,0 +1,273 @@
+// The Videohub protocol's blocks, the names file, and the Videohub router
+// on loopback with a panel of the test's own.
+
+#include "network/TcpListener.h"
+#include "routing/Labels.h"
+#include "support/VideohubClient.h"
+#include "videohub/VideohubProtocol.h"
+#include "videohub/VideohubServer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::vector<VideohubBlock> Split(const std::string& bytes) {
+    VideohubBlockSplitter splitter;
+    return splitter.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// What a request block comes to: its kind, or NAK.
+std::string Outcome(const std::string& text) {
+    const std::vector<VideohubBlock> blocks = Split(text);
+    if (blocks.size() != 1) return "no block";
+    const std::optional<VideohubRequest> request = ParseVideohubBlock(blocks[0]);
+    if (!request) return "NAK";
+    switch (request->kind) {
+    case VideohubRequest::Kind::Ping: return "ping";
+    case VideohubRequest::Kind::Dump: return "dump " + request->header;
+    case VideohubRequest::Kind::Routing: {
+        std::string routes = "routes";
+        for (const auto& [output, input] : request->routes) routes += " " + std::to_string(output) + "<" + std::to_string(input);
+        return routes;
+    }
+    case VideohubRequest::Kind::InputLabels:
+    case VideohubRequest::Kind::OutputLabels: {
+        std::string labels = request->kind == VideohubRequest::Kind::InputLabels ? "inputs" : "outputs";
+        for (const auto& [channel, name] : request->labels) labels += " " + std::to_string(channel) + "=" + name;
+        return labels;
+    }
+    case VideohubRequest::Kind::Locks: {
+        std::string locks = "locks";
+        for (const auto& [output, what] : request->locks) locks += " " + std::to_string(output) + what;
+        return locks;
+    }
+    }
+    return "?";
+}
+
+TEST(VideohubBlocks, EachRequestIsUnderstoodOrRefusedWhole) {
+    const struct {
+        const char* what;
+        std::string block;
+        const char* outcome;
+    } cases[] = {
+        {"ping", "PING:\n\n", "ping"},
+        {"a route", "VIDEO OUTPUT ROUTING:\n11 2\n\n", "routes 11<2"},
+        {"CRLF line ends", "VIDEO OUTPUT ROUTING:\r\n0 31\r\n31 0\r\n\r\n", "routes 0<31 31<0"},
+        {"bare header", "VIDEO OUTPUT ROUTING:\n\n", "dump VIDEO OUTPUT ROUTING"},
+        {"bare labels", "INPUT LABELS:\n\n", "dump INPUT LABELS"},
+        {"bare device", "VIDEOHUB DEVICE:\n\n", "dump VIDEOHUB DEVICE"},
+        {"labels", "INPUT LABELS:\n2 Camera 3\n3 摄像机 4\n\n", "inputs 2=Camera 3 3=摄像机 4"},
+        {"a label cleared", "OUTPUT LABELS:\n4 \n\n", "outputs 4="},
+        {"locks", "VIDEO OUTPUT LOCKS:\n5 O\n6 U\n7 F\n\n", "locks 5O 6U 7F"},
+        // Refused whole.
+        {"output 32 (counted from 0)", "VIDEO OUTPUT ROUTING:\n32 0\n\n", "NAK"},
+        {"input 32 (counted from 0)", "VIDEO OUTPUT ROUTING:\n0 32\n\n", "NAK"},
+        {"a good line and a bad one", "VIDEO OUTPUT ROUTING:\n1 1\n2 x\n\n", "NAK"},
+        {"a sign", "VIDEO OUTPUT ROUTING:\n-1 0\n\n", "NAK"},
+        {"an exponent", "VIDEO OUTPUT ROUTING:\n1e1 0\n\n", "NAK"},
+        {"a third field", "VIDEO OUTPUT ROUTING:\n1 2 3\n\n", "NAK"},
+        {"no blank between", "VIDEO OUTPUT ROUTING:\n12\n\n", "NAK"},
+        {"binary", std::string("VIDEO OUTPUT ROUTING:\n\x00\x01 \x02\n\n", 28), "NAK"},
+        {"a name with an escape", "INPUT LABELS:\n1 \x1b[2Jgone\n\n", "NAK"},
+        {"a name not UTF-8", "INPUT LABELS:\n1 \xff\xfe\n\n", "NAK"},
+        {"a name over 64 bytes", "INPUT LABELS:\n1 " + std::string(65, 'x') + "\n\n", "NAK"},
+        {"a lock of another kind", "VIDEO OUTPUT LOCKS:\n5 L\n\n", "NAK"},
+        {"ping with lines", "PING:\n1 2\n\n", "NAK"},
+        {"an unknown block", "SERIAL PORT ROUTING:\n0 1\n\n", "NAK"},
+        {"the device is the server's", "VIDEOHUB DEVICE:\nVideo inputs: 64\n\n", "NAK"},
+        {"no colon", "VIDEO OUTPUT ROUTING\n1 1\n\n", "NAK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Outcome(c.block), c.outcome);
+    }
+}
+
+TEST(VideohubBlocks, BlocksEndAtABlankLineAndOneBeyond64KiBOverflows) {
+    VideohubBlockSplitter splitter;
+    auto feed = [&splitter](const std::string& bytes) {
+        return splitter.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).size();
+    };
+    EXPECT_EQ(feed("\n\nPING:\n"), 0u);  // blank lines between blocks are nothing
+    EXPECT_TRUE(splitter.Holding());
+    EXPECT_EQ(feed("\nPING:\n\nPI"), 2u);
+    EXPECT_EQ(feed("NG:\n\n"), 1u);
+    EXPECT_FALSE(splitter.Holding());
+    std::string big = "INPUT LABELS:\n";
+    while (big.size() <= kVideohubBlockLimit) big += "1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
+    EXPECT_EQ(feed(big + "\n"), 0u);
+    EXPECT_TRUE(splitter.Overflowed());
+}
+
+TEST(VideohubBlocks, TheDumpSaysTheRouterAsTheDocumentDoes) {
+    ChannelLabels labels;
+    labels.inputs[2] = "Camera 3";
+    std::array<uint64_t, kVideohubChannels> owners{};
+    owners[4] = 7;
+    owners[5] = 9;
+    RoutingRecord::Routing outputs{};
+    outputs[11] = 3;
+    const std::string dump = VideohubDump("0123456789AB", labels, owners, 7, outputs);
+    EXPECT_EQ(dump.rfind("PROTOCOL PREAMBLE:\nVersion: 2.8\n\nVIDEOHUB DEVICE:\nDevice present: true\n", 0), 0u);
+    EXPECT_NE(dump.find("\nUnique ID: 0123456789AB\nVideo inputs: 32\nVideo processing units: 0\nVideo outputs: 32\n"
+                        "Video monitoring outputs: 0\nSerial ports: 0\n\nINPUT LABELS:\n0 Input 1\n1 Input 2\n2 Camera 3\n"),
+              std::string::npos);
+    EXPECT_NE(dump.find("\n31 Output 32\n\nVIDEO OUTPUT LOCKS:\n0 U\n"), std::string::npos);
+    EXPECT_NE(dump.find("\n4 O\n5 L\n6 U\n"), std::string::npos);
+    // An output never commanded shows input 0.
+    EXPECT_NE(dump.find("VIDEO OUTPUT ROUTING:\n0 0\n"), std::string::npos);
+    EXPECT_NE(dump.find("\n11 2\n"), std::string::npos);
+    EXPECT_EQ(dump.substr(dump.size() - 15), "\nEND PRELUDE:\n\n");
+    // The ID stays for one installation and differs for another.
+    EXPECT_EQ(VideohubUniqueId("wall-pc|/opt/lcdwall"), VideohubUniqueId("wall-pc|/opt/lcdwall"));
+    EXPECT_NE(VideohubUniqueId("wall-pc|/opt/lcdwall"), VideohubUniqueId("wall-pc2|/opt/lcdwall"));
+    EXPECT_EQ(VideohubUniqueId("x").size(), 12u);
+    EXPECT_EQ(StoredLabel(true, 2, "Input 3"), "");
+    EXPECT_EQ(StoredLabel(false, 2, "Output 3"), "");
+    EXPECT_EQ(StoredLabel(true, 2, "Camera"), "Camera");
+}
+
+TEST(LabelsFile, NamesInAnyScriptRoundTripAndBadLinesAreLeftOutAndSaid) {
+    ChannelLabels labels;
+    labels.inputs[0] = "Camera 1";
+    labels.inputs[31] = "摄像机 32";
+    labels.outputs[11] = "Stage left — Bühne";
+    const std::string file = FormatLabelsFile(labels);
+    EXPECT_NE(file.find("[Inputs]\r\n1=Camera 1\r\n32=摄像机 32\r\n[Outputs]\r\n12=Stage left"), std::string::npos);
+    std::vector<std::string> problems;
+    EXPECT_EQ(ParseLabelsFile(file, &problems), labels);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(ParseLabelsFile("\xEF\xBB\xBF[inputs]\n 3 = Cam \n"), [] {
+        ChannelLabels l;
+        l.inputs[2] = "Cam";
+        return l;
+    }());
+
+    const std::string hostile = "[Inputs]\n"
+                                "1=ok\n"
+                                "0=zero\n"
+                                "33=beyond\n"
+                                "x=letters\n"
+                                "2=\x1b]0;title\x07\n"
+                                "3=" + std::string(65, 'y') + "\n"
+                                "4=\xc3\x28\n"
+                                "1=again\n"
+                                "[Cameras]\n"
+                                "5=elsewhere\n";
+    problems.clear();
+    const ChannelLabels read = ParseLabelsFile(hostile, &problems);
+    EXPECT_EQ(read.inputs[0], "ok");
+    for (int k = 1; k < ChannelLabels::kChannels; ++k) EXPECT_EQ(read.inputs[k], "") << k;
+    EXPECT_EQ(problems.size(), 8u);
+    for (const std::string& p : problems) EXPECT_EQ(p.find('\x1b'), std::string::npos) << p;
+    EXPECT_EQ(ChannelEntry(3, "Camera 3"), "3 Camera 3");
+    EXPECT_EQ(ChannelEntry(3, ""), "3");
+}
+
+// The router with a panel of the test's own: routes and names are noted and
+// taken, on the thread that pumps the posted work.
+class VideohubServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ControlLimits limits;
+        limits.firstLineMs = 300;
+        VideohubServer::Panel panel;
+        panel.post = [this](std::function<void()> work) {
+            std::lock_guard<std::mutex> lock(mutex);
+            posted.push_back(std::move(work));
+        };
+        panel.route = [this](const std::string&, const std::vector<std::pair<int, int>>& routes) {
+            for (const auto& [input, output] : routes) {
+                outputs[output - 1] = input;
+                server->Announce(outputs);
+            }
+            sent += routes.size();
+            return true;
+        };
+        panel.name = [](const std::string&, bool, const std::vector<std::pair<int, std::string>>&) { return true; };
+        server = std::make_unique<VideohubServer>(std::move(panel), "0123456789AB", limits);
+        TcpListener probe;
+        ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
+        const std::string where = "127.0.0.1:" + std::to_string(probe.Port());
+        probe.Close();
+        ASSERT_TRUE(server->Start(ParseListenSettings(where, "", "")).ok());
+    }
+    void pump() {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (posted.empty()) return;
+                work = std::move(posted.front());
+                posted.pop_front();
+            }
+            work();
+        }
+    }
+    std::unique_ptr<VideohubClient> client() {
+        auto c = std::make_unique<VideohubClient>(server->Port(), [this] { pump(); });
+        EXPECT_TRUE(c->connected());
+        EXPECT_TRUE(c->readDump());
+        return c;
+    }
+
+    std::mutex mutex;
+    std::deque<std::function<void()>> posted;
+    RoutingRecord::Routing outputs{};
+    size_t sent = 0;
+    std::unique_ptr<VideohubServer> server;
+};
+
+TEST_F(VideohubServerTest, LocksAreEachClientsOwnAndEndWithIt) {
+    auto a = client();
+    auto b = client();
+    EXPECT_EQ(a->request({"VIDEO OUTPUT LOCKS:", "5 O"}), "ACK");
+    EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 O"}));
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 L"}));
+    // Another's lock: neither routed, nor taken, nor released by a plain U.
+    EXPECT_EQ(b->request({"VIDEO OUTPUT ROUTING:", "5 1"}), "NAK");
+    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "5 O"}), "NAK");
+    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "5 U"}), "NAK");
+    EXPECT_EQ(sent, 0u);
+    // Its owner routes it.
+    EXPECT_EQ(a->request({"VIDEO OUTPUT ROUTING:", "5 1"}), "ACK");
+    EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "5 1"}));
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "5 1"}));
+    EXPECT_EQ(sent, 1u);
+    // Forced open.
+    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "5 F"}), "ACK");
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 U"}));
+    EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 U"}));
+    // A lock ends when its client goes.
+    EXPECT_EQ(a->request({"VIDEO OUTPUT LOCKS:", "7 O"}), "ACK");
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "7 L"}));
+    a.reset();
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "7 U"}));
+    // A bare header asks for the block, as the asker sees it.
+    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:"}), "ACK");
+    const std::vector<std::string> locks = b->next();
+    ASSERT_EQ(locks.size(), 33u);
+    EXPECT_EQ(locks[8], "7 U");
+}
+
+TEST_F(VideohubServerTest, AnUnendedOrOversizedBlockClosesTheConnection) {
+    auto listener = client();  // sends nothing: stays
+    auto slow = client();
+    slow->sendRaw("VIDEO OUTPUT ROUTING:\n1 1\n");  // no blank line
+    EXPECT_TRUE(slow->closed());
+    auto big = client();
+    std::string block = "INPUT LABELS:\n";
+    while (block.size() < 70 * 1024) block += "1 yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n";
+    big->sendRaw(block + "\n");
+    EXPECT_TRUE(big->closed());
+    EXPECT_EQ(sent, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(listener->request({"PING:"}), "ACK");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "VideohubProtocol.h"
+
+namespace {
+
+const char* const kRouting = "VIDEO OUTPUT ROUTING";
+const char* const kInputLabels = "INPUT LABELS";
+const char* const kOutputLabels = "OUTPUT LABELS";
+const char* const kLocks = "VIDEO OUTPUT LOCKS";
+const char* const kPreamble = "PROTOCOL PREAMBLE";
+const char* const kDevice = "VIDEOHUB DEVICE";
+const char* const kPing = "PING";
+
+// A channel number on the wire: decimal digits only, 0–31.
+bool ReadChannel(const std::string& text, int& channel) {
+    if (text.empty() || text.size() > 2) return false;
+    channel = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        channel = channel * 10 + (c - '0');
+    }
+    return channel < kVideohubChannels;
+}
+
+// "N rest": the number and what follows its one blank.
+bool SplitLine(const std::string& line, int& channel, std::string& rest) {
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) return false;
+    rest = line.substr(blank + 1);
+    return ReadChannel(line.substr(0, blank), channel);
+}
+
+std::vector<int> Every() {
+    std::vector<int> all;
+    for (int k = 0; k < kVideohubChannels; ++k) all.push_back(k);
+    return all;
+}
+
+std::string Block(const std::string& header, const std::string& items) { return header + ":\n" + items + "\n"; }
+
+}  // namespace
+
+std::vector<VideohubBlock> VideohubBlockSplitter::Feed(const uint8_t* data, size_t size) {
+    std::vector<VideohubBlock> blocks;
+    for (size_t k = 0; k < size && !m_overflowed; ++k) {
+        const char c = static_cast<char>(data[k]);
+        if (++m_size > kVideohubBlockLimit) {
+            m_overflowed = true;
+            break;
+        }
+        if (c != '\n') {
+            m_line += c;
+            continue;
+        }
+        if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+        if (m_line.empty()) {
+            // A blank line ends the block; between blocks it is nothing.
+            if (m_started) blocks.push_back(std::move(m_block));
+            m_block = VideohubBlock();
+            m_started = false;
+            m_size = 0;
+        } else if (!m_started) {
+            m_started = true;
+            m_block.header = m_line;
+        } else {
+            m_block.lines.push_back(m_line);
+        }
+        m_line.clear();
+    }
+    return blocks;
+}
+
+std::optional<VideohubRequest> ParseVideohubBlock(const VideohubBlock& block) {
+    if (block.header.empty() || block.header.back() != ':') return std::nullopt;
+    const std::string header = block.header.substr(0, block.header.size() - 1);
+    VideohubRequest request;
+    request.header = header;
+    if (header == kPing) {
+        if (!block.lines.empty()) return std::nullopt;
+        request.kind = VideohubRequest::Kind::Ping;
+        return request;
+    }
+    const bool known = header == kRouting || header == kInputLabels || header == kOutputLabels || header == kLocks ||
+                       header == kPreamble || header == kDevice;
+    if (!known) return std::nullopt;
+    if (block.lines.empty()) {
+        request.kind = VideohubRequest::Kind::Dump;
+        return request;
+    }
+    for (const std::string& line : block.lines) {
+        int channel = 0;
+        std::string rest;
+        if (!SplitLine(line, channel, rest)) return std::nullopt;
+        if (header == kRouting) {
+            int input = 0;
+            if (!ReadChannel(rest, input)) return std::nullopt;
+            request.kind = VideohubRequest::Kind::Routing;
+            request.routes.emplace_back(channel, input);
+        } else if (header == kInputLabels || header == kOutputLabels) {
+            if (CheckLabel(rest) != LabelProblem::None) return std::nullopt;
+            request.kind = header == kInputLabels ? VideohubRequest::Kind::InputLabels
+                                                  : VideohubRequest::Kind::OutputLabels;
+            request.labels.emplace_back(channel, rest);
+        } else if (header == kLocks) {
+            if (rest != "O" && rest != "U" && rest != "F") return std::nullopt;
+            request.kind = VideohubRequest::Kind::Locks;
+            request.locks.emplace_back(channel, rest[0]);
+        } else {
+            return std::nullopt;  // the preamble and the device are the server's to say
+        }
+    }
+    return request;
+}
+
+std::string AckText() { return "ACK\n\n"; }
+std::string NakText() { return "NAK\n\n"; }
+
+std::string PreambleBlock() { return Block(kPreamble, std::string("Version: ") + kVideohubProtocolVersion + "\n"); }
+
+std::string DeviceBlock(const std::string& uniqueId) {
+    return Block(kDevice,
+                 "Device present: true\n"
+                 "Model name: LCD Wall Control 32x32\n"
+                 "Friendly name: LCD Wall Control\n"
+                 "Unique ID: " + uniqueId + "\n"
+                 "Video inputs: 32\n"
+                 "Video processing units: 0\n"
+                 "Video outputs: 32\n"
+                 "Video monitoring outputs: 0\n"
+                 "Serial ports: 0\n");
+}
+
+std::string StoredLabel(bool inputs, int channel, const std::string& requested) {
+    const std::string fallback = std::string(inputs ? "Input " : "Output ") + std::to_string(channel + 1);
+    return requested == fallback ? std::string() : requested;
+}
+
+std::string LabelsBlock(bool inputs, const ChannelLabels& labels, const std::vector<int>& only) {
+    std::string items;
+    for (const int k : only.empty() ? Every() : only) {
+        const std::string& name = inputs ? labels.inputs[k] : labels.outputs[k];
+        items += std::to_string(k) + " " +
+                 (name.empty() ? std::string(inputs ? "Input " : "Output ") + std::to_string(k + 1) : name) + "\n";
+    }
+    return Block(inputs ? kInputLabels : kOutputLabels, items);
+}
+
+std::string LocksBlock(const std::array<uint64_t, kVideohubChannels>& owners, uint64_t viewer,
+                       const std::vector<int>& only) {
+    std::string items;
+    for (const int k : only.empty() ? Every() : only) {
+        const char state = owners[k] == 0 ? 'U' : owners[k] == viewer ? 'O' : 'L';
+        items += std::to_string(k) + " " + state + "\n";
+    }
+    return Block(kLocks, items);
+}
+
+std::string RoutingBlock(const RoutingRecord::Routing& outputs, const std::vector<int>& only) {
+    std::string items;
+    for (const int k : only.empty() ? Every() : only) {
+        items += std::to_string(k) + " " + std::to_string(outputs[k] == 0 ? 0 : outputs[k] - 1) + "\n";
+    }
+    return Block(kRouting, items);
+}
+
+std::string VideohubDump(const std::string& uniqueId, const ChannelLabels& labels,
+                         const std::array<uint64_t, kVideohubChannels>& owners, uint64_t viewer,
+                         const RoutingRecord::Routing& outputs) {
+    return PreambleBlock() + DeviceBlock(uniqueId) + LabelsBlock(true, labels) + LabelsBlock(false, labels) +
+           LocksBlock(owners, viewer) + RoutingBlock(outputs) + "END PRELUDE:\n\n";
+}
