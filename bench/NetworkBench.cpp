@@ -4,9 +4,10 @@
 // benchmark's own, as the emulator serves them), and, where Debian's
 // ser2net is installed, through ser2net's raw and RFC 2217 accepters to the
 // pseudo-terminal; then a control client's "ROUTE 3 12" over loopback to the
-// pseudo-terminal, through the control server and the form's thread. Prints
-// the median and the 99th percentile of each, and how much each path adds
-// to the pseudo-terminal's median.
+// pseudo-terminal, through the control server and the form's thread; and a
+// Videohub client's routing block, to the far end and to the change block at
+// a second Videohub client. Prints the median and the 99th percentile of
+// each, and how much each path adds to the pseudo-terminal's median.
 
 #include "BenchFigures.h"
 
@@ -15,6 +16,7 @@
 #include "network/Telnet.h"
 #include "serial/RawTerminal.h"
 #include "sim/Rfc2217Server.h"
+#include "support/VideohubClient.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -233,8 +235,9 @@ int main(int argc, char** argv) {
     }
     std::string ini = "[Network]\nCOM20=tcp://127.0.0.1:" + std::to_string(rawListener.Port()) +
                       "\nCOM21=rfc2217://127.0.0.1:" + std::to_string(rfcListener.Port()) + "\n";
-    // The control server, on loopback.
-    std::ofstream(folder / "lcdwall.ini") << "[Control]\nListen=127.0.0.1:" << FreePort() << "\n";
+    // The control server and the Videohub router, on loopback.
+    std::ofstream(folder / "lcdwall.ini") << "[Control]\nListen=127.0.0.1:" << FreePort()
+                                          << "\n[Videohub]\nListen=127.0.0.1:" << FreePort() << "\n";
     std::vector<Path> paths = {{"pseudo-terminal", 3, false, false},
                                {"raw TCP", 20, true, false},
                                {"RFC 2217", 21, true, true}};
@@ -363,6 +366,52 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "network_bench: control client: %s\n", failure.c_str());
         } else {
             Report("control client", micros, terminalMedian);
+        }
+    }
+
+    // A Videohub client's routing block (output 12 to input 2 or 3 in turn,
+    // so that each is a change), to the first byte at the far end and to the
+    // change block at a second client.
+    if (const VideohubServer* hub = form.Videohub()) {
+        panel.portIndex = static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
+        form.com_connectClick();
+        auto receiver = std::make_unique<Receiver>(master, false);
+        std::vector<double> toLine, toWatcher;
+        std::atomic<bool> done{false};
+        std::string failure;
+        const uint16_t port = hub->Port();
+        std::thread clients([&] {
+            try {
+                VideohubClient sender(port), watcher(port);
+                if (!sender.readDump() || !watcher.readDump()) throw std::runtime_error("no dump");
+                for (int round = -20; round < rounds; ++round) {
+                    const std::string input = round % 2 == 0 ? "1" : "2";
+                    const Clock::time_point start = Clock::now();
+                    sender.sendRaw("VIDEO OUTPUT ROUTING:\n11 " + input + "\n\n");
+                    const Clock::time_point arrived = receiver->Await(5);
+                    const std::vector<std::string> change = watcher.next();
+                    const Clock::time_point seen = Clock::now();
+                    if (change.size() != 2) throw std::runtime_error("no change block");
+                    if (sender.next() != std::vector<std::string>{"ACK"}) throw std::runtime_error("no ACK");
+                    sender.next();  // the change, after the ACK
+                    if (round < 0) continue;
+                    toLine.push_back(std::chrono::duration<double, std::micro>(arrived - start).count());
+                    toWatcher.push_back(std::chrono::duration<double, std::micro>(seen - start).count());
+                }
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        panel.RunPostedUntil(done);
+        clients.join();
+        receiver.reset();
+        form.com_connectClick();
+        if (!failure.empty()) {
+            std::fprintf(stderr, "network_bench: Videohub client: %s\n", failure.c_str());
+        } else {
+            Report("Videohub, to line", toLine, terminalMedian);
+            Report("Videohub, to others", toWatcher, terminalMedian);
         }
     }
 

@@ -32,5 +32,12 @@ int EntryShown(const std::vector<std::u16string>& entries, const std::u16string&
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].size() == text.size() && StartsWith(entries[i], text)) return static_cast<int>(i);
     }
+    // "12" for "12 Camera": digits, then the blank before the name.
+    const bool number = !text.empty() && text.find_first_not_of(u"0123456789") == std::u16string::npos;
+    for (size_t i = 0; number && i < entries.size(); ++i) {
+        if (entries[i].size() > text.size() && entries[i][text.size()] == u' ' && StartsWith(entries[i], text)) {
+            return static_cast<int>(i);
+        }
+    }
     return -1;
 }

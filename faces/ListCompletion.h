@@ -22,5 +22,6 @@ bool CompletesTypedText(Control list);
 int FirstEntryStartingWith(const std::vector<std::u16string>& entries, const std::u16string& prefix);
 
 // The entry whose text is `text`, ignoring case (the first, if several
-// are); -1 when none is.
+// are); -1 when none is. A named channel's entry ("12 Camera") is shown by
+// its number alone too ("12"), as the unnamed entry "12" is.
 int EntryShown(const std::vector<std::u16string>& entries, const std::u16string& text);

@@ -9,6 +9,7 @@
 #include "protocol/Decoder.h"
 #include "sim/DeviceState.h"
 #include "support/ControlClient.h"
+#include "support/VideohubClient.h"
 
 #include <QApplication>
 
@@ -26,11 +27,10 @@ protected:
         WindowTest::SetUp();
         folder.symlink(pty.slavePath(), "ports/com3");
         // The control server on a free loopback port.
-        TcpListener probe;
-        probe.Open(LoopbackEndpoint(0));
-        controlPort = probe.Port();
-        probe.Close();
-        folder.writeFile("lcdwall.ini", "[Control]\nListen=" + std::to_string(controlPort) + "\n");
+        controlPort = FreePort();
+        videohubPort = FreePort();
+        folder.writeFile("lcdwall.ini", "[Control]\nListen=" + std::to_string(controlPort) + "\n[Videohub]\nListen=127.0.0.1:" +
+                                            std::to_string(videohubPort) + "\n");
         startWindow();
         click("com_connect");
         ASSERT_TRUE(Globals().SerialPort.IsOpened());
@@ -63,8 +63,45 @@ protected:
     Decoder decoder;
     DeviceState device;
     std::vector<std::string> notes;
+    static uint16_t FreePort() {
+        TcpListener probe;
+        probe.Open(LoopbackEndpoint(0));
+        return probe.Port();
+    }
+
     uint16_t controlPort = 0;
+    uint16_t videohubPort = 0;
 };
+
+TEST_F(EndToEndTest, AVideohubClientRoutesNamesAndFollowsTheWindow) {
+    VideohubClient hub(videohubPort, [] { QApplication::processEvents(); });
+    ASSERT_TRUE(hub.readDump());
+    EXPECT_EQ(hub.device["Video outputs"], "32");
+    EXPECT_EQ(hub.request({"VIDEO OUTPUT ROUTING:", "11 2"}), "ACK");
+    EXPECT_EQ(hub.next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "11 2"}));
+    deliver();
+    EXPECT_EQ(device.routing.outputs[11], 3);
+
+    // The window's own route reaches the client.
+    select("ComboBox2", 6);
+    select("ComboBox3", 0);
+    click("Button6");
+    EXPECT_EQ(hub.next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "0 6"}));
+    deliver();
+
+    // Names show in the window's lists; typing a number still finds its entry.
+    EXPECT_EQ(hub.request({"INPUT LABELS:", "2 摄像机 3"}), "ACK");
+    hub.next();
+    auto* inputs = control<QComboBox>("ComboBox2");
+    EXPECT_EQ(inputs->itemText(2), QStringLiteral("3 摄像机 3"));
+    EXPECT_EQ(inputs->itemText(3), QStringLiteral("4"));
+    EXPECT_EQ(inputs->count(), 32);
+    EXPECT_EQ(inputs->currentIndex(), 6);  // the selection stays
+    select("ComboBox2", 2);
+    click("Button6");
+    EXPECT_EQ(deliver(), std::vector<CommandKind>{CommandKind::Route});
+    EXPECT_EQ(device.routing.outputs[0], 3);
+}
 
 TEST_F(EndToEndTest, AControlClientRoutesTheDeviceThroughTheWindow) {
     auto c = client();

@@ -23,7 +23,13 @@
 
 namespace {
 
-using QtFaceTest = WindowTest;
+class QtFaceTest : public WindowTest {
+protected:
+    // Types each row of the table both faces share into the real window and
+    // checks the bytes that go out; `typedOnly` leaves out the rows that
+    // edit with Backspace or Delete.
+    void TypeTheTable(bool typedOnly = false);
+};
 
 QStringList LogLines(LogView* memo) { return memo->plainText().split('\n', Qt::SkipEmptyParts); }
 
@@ -119,8 +125,7 @@ TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
     }
 }
 
-// The table both faces share: what typing into the lists sends.
-TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) {
+void QtFaceTest::TypeTheTable(bool typedOnly) {
     Pty pty;
     folder.symlink(pty.slavePath(), "ports/com1");
     startWindow();
@@ -129,6 +134,7 @@ TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) {
     m_panel->show();
     QApplication::setActiveWindow(m_panel.get());
     for (const TypedInput& c : TypedInputs()) {
+        if (typedOnly && c.keys.find_first_of(u"\b\x7f") != std::u16string::npos) continue;
         SCOPED_TRACE(c.what);
         for (const char* list : {"ComboBox1", "ComboBox2", "ComboBox3"}) control<QComboBox>(list)->setCurrentIndex(0);
         m_form->Button_reflashClick();
@@ -148,6 +154,22 @@ TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) {
         QTest::mouseClick(qobject_cast<QPushButton*>(m_panel->ControlWidget(c.button)), Qt::LeftButton);
         EXPECT_EQ(pty.read(c.bytes.size()), c.bytes);
     }
+}
+
+// The table both faces share: what typing into the lists sends.
+TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) { TypeTheTable(); }
+
+// With names in the lists ("3 Camera 3"), typing a number still finds the
+// same entry, and the same bytes go out. (Backspace after "12" takes the
+// completed name away and leaves "12", which is entry 12 then.)
+TEST_F(QtFaceTest, TypedNumbersFindTheSameEntriesWhenTheChannelsHaveNames) {
+    std::string names = "[Inputs]\r\n";
+    for (int k = 1; k <= 32; ++k) names += std::to_string(k) + "=Camera " + std::to_string(k) + "\r\n";
+    names += "[Outputs]\r\n";
+    for (int k = 1; k <= 32; ++k) names += std::to_string(k) + "=大屏 " + std::to_string(k) + "\r\n";
+    folder.writeFile("labels.ini", names);
+    TypeTheTable(true);
+    EXPECT_EQ(control<QComboBox>("ComboBox3")->itemText(31), QStringLiteral("32 大屏 32"));
 }
 
 TEST_F(QtFaceTest, EnterAndSpacePressTheFocusedButtonAndEscapeDoesNothing) {

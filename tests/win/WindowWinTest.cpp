@@ -12,6 +12,7 @@
 #include "form/Globals.h"
 #include "network/TcpListener.h"
 #include "support/ControlClient.h"
+#include "support/VideohubClient.h"
 #include "support/TempDir.h"
 #include "support/TypedInputs.h"
 #include "win/LoopbackRead.h"
@@ -602,6 +603,43 @@ TEST_F(WindowWinTest, AControlClientRoutesThroughTheWindowAndTheRecordOutlivesIt
     status = c->line();
     EXPECT_EQ(status.rfind("ROUTES 1=7 2=? ", 0), 0u) << status;
     EXPECT_NE(status.find(" 12=3 "), std::string::npos) << status;
+}
+
+// A Videohub client: the dump, a routing block to the line, the window's own
+// route back to the client, and names in the window's lists.
+TEST_F(WindowWinTest, AVideohubClientRoutesNamesAndFollowsTheWindow) {
+    TcpListener probe;
+    ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
+    const uint16_t port = probe.Port();
+    probe.Close();
+    folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n");
+    startWindow();
+    ASSERT_NE(form->Videohub(), nullptr);
+    connect();
+    VideohubClient hub(port, [] { pump(); });
+    ASSERT_TRUE(hub.readDump());
+    EXPECT_EQ(hub.device["Video inputs"], "32");
+    EXPECT_EQ(hub.routing.size(), 32u);
+
+    EXPECT_EQ(hub.request({"VIDEO OUTPUT ROUTING:", "11 2"}), "ACK");
+    EXPECT_EQ(hub.next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "11 2"}));
+    EXPECT_EQ(readBack(5), (B{'3', 'V', '1', '2', '.'}));
+
+    select(C::ComboBox2, 6);
+    select(C::ComboBox3, 0);
+    click(C::Button6);
+    EXPECT_EQ(readBack(4), (B{'7', 'V', '1', '.'}));
+    EXPECT_EQ(hub.next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "0 6"}));
+
+    EXPECT_EQ(hub.request({"INPUT LABELS:", "2 \xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA 3"}), "ACK");  // 摄像机 3
+    hub.next();
+    wchar_t item[64] = {};
+    SendMessageW(window(C::ComboBox2), CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(std::wstring(item), L"3 \u6444\u50cf\u673a 3");
+    EXPECT_EQ(SendMessageW(window(C::ComboBox2), CB_GETCURSEL, 0, 0), 6);  // the selection stays
+    select(C::ComboBox2, 2);
+    click(C::Button6);
+    EXPECT_EQ(readBack(4), (B{'3', 'V', '1', '.'}));
 }
 
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
