@@ -78,6 +78,7 @@ public:
     }
     void ShowLogo(const Picture&) override {}
     void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    void SetBusy(bool) override {}
     // The form's thread is the benchmark's main thread: it runs what is
     // posted while it waits in RunPostedUntil.
     void CallSoon(std::function<void()> work) override {
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
     BenchPanel panel;
     const AppPaths appPaths{"network_bench", folder.string(),
                             {(folder / "ports").string(), (folder / "dev").string(), (folder / "sys").string(),
-                             (folder / "locks").string()}};
+                             (folder / "locks").string(), {}}};
     TForm1 form(panel, appPaths);
 
     std::printf("%d rounds of a route command (5 bytes) from Button6Click to the far end, load average %s\n", rounds,

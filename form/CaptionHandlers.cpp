@@ -39,6 +39,8 @@ std::string FailureText(PortFailure failure, int systemError, const PortHolder& 
         return TextOf(Text::FailureNoAnswer, languageIndex);
     case PortFailure::UnknownHost:
         return TextOf(Text::FailureUnknownHost, languageIndex);
+    case PortFailure::NameServerSilent:
+        return TextOf(Text::FailureNameServerSilent, languageIndex);
     case PortFailure::HostUnreachable:
         return TextOf(Text::FailureHostUnreachable, languageIndex);
     case PortFailure::SettingsRefused:
@@ -86,6 +88,11 @@ void TForm1::UpdatePortToolTips() {
         const std::string port = describe(g.LastPortNumber);
         if (g.SerialPort.IsOpened()) {
             state = TextOf(Text::PortHeldByPanel, g.LanguageIndex, port);
+        } else if (g.SerialPort.LastFailure() == PortFailure::Gone) {
+            // It had been open: lost, not "cannot be opened".
+            const bool network = g.NetworkPorts.ports.count(g.LastPortNumber) > 0;
+            state = TextOf(Text::PortLost, g.LanguageIndex, port,
+                           TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, g.LanguageIndex));
         } else if (g.SerialPort.LastFailure() != PortFailure::None) {
             state = TextOf(Text::PortCannotBeOpened, g.LanguageIndex, port,
                            FailureText(g.SerialPort.LastFailure(), g.SerialPort.LastSystemError(),
@@ -110,6 +117,7 @@ void TForm1::ApplyCaptions() {
                       caption(g.SerialPort.IsOpened() ? kPairConnectOpen : kPairConnectClosed));
     for (const CaptionedControl& c : kCaptionedControls) m_view.SetCaption(c.control, caption(c.pair));
     UpdatePortToolTips();
+    WatchLineWhileOpen();
     for (const LedRectangle& rectangle : kLedRectangles) {
         m_view.SetCaption(rectangle.caption, caption(rectangle.captionPair));
         for (int row = rectangle.firstRow; row < rectangle.firstRow + 4; ++row) {

@@ -56,6 +56,9 @@ public:
     // The blocking wait after a command, on the user-interface thread: the
     // window does not respond while it lasts.
     virtual void Pause(int milliseconds) = 0;
+    // The wait cursor over the window while `busy` (an open that may take
+    // up to 3 s), the usual one after.
+    virtual void SetBusy(bool busy) = 0;
     // Runs `work` on the user-interface thread once it is free: after the
     // handler that runs now, in the order of the calls. Safe to call from any
     // thread; never waits. Work still waiting when the window goes is dropped.

@@ -16,6 +16,9 @@ void TForm1::Button_reflashClick() {
     // The machine's own ports and the network ports of ports.ini beside the
     // program, which win a number both name.
     g.NetworkPorts = ReadNetworkPorts(m_paths.programFolder + "/" + kNetworkPortsFile);
+    // The machine's devices are numbered around the network ports' numbers.
+    g.PortRoots.reserved.clear();
+    for (const auto& entry : g.NetworkPorts.ports) g.PortRoots.reserved.insert(entry.first);
     g.DiscoveredPortCount =
         DiscoverPorts(WithNetworkPorts(ReadSerialCommValues(g.PortRoots), g.NetworkPorts), g.DiscoveredPorts);
     g.PortDevices = PortDeviceNames(g.PortRoots);
@@ -43,7 +46,7 @@ void TForm1::com_connectClick() {
     if (item < 0 || item >= g.DiscoveredPortCount) return;
 
     g.LastPortNumber = g.DiscoveredPorts[item] + 1;
-    g.SerialPort.Open(g.LastPortNumber, kBaudRate);
+    OpenPort(g.LastPortNumber);
     if (!g.SerialPort.IsOpened()) {
         ShowBox(PanelView::BoxIcon::Information, g.CaptionTable[CaptionEntry(kPairPortOpenTitle, g.LanguageIndex)],
                 g.CaptionTable[CaptionEntry(kPairPortOpenError, g.LanguageIndex)]);
@@ -57,6 +60,35 @@ void TForm1::ReopenLostPort() {
     // Unattended: no box; a port that does not open leaves the command to
     // the not-connected line, and the next client command tries again.
     AppendLogLine(TextOf(Text::ControlReconnecting, g.LanguageIndex, "COM" + std::to_string(g.LastPortNumber)));
-    if (g.SerialPort.Open(g.LastPortNumber, kBaudRate)) m_portLost = false;
+    if (OpenPort(g.LastPortNumber)) m_portLost = false;
+    ApplyCaptions();
+}
+
+bool TForm1::OpenPort(int portNumber) {
+    // A network port may take up to 3 s: the window says it is waiting.
+    m_view.SetBusy(true);
+    const bool opened = Globals().SerialPort.Open(portNumber, kBaudRate);
+    m_view.SetBusy(false);
+    return opened;
+}
+
+void TForm1::WatchLineWhileOpen() {
+    const bool open = Globals().SerialPort.IsOpened();
+    if (open && !m_lineWatch) {
+        m_lineWatch = std::make_unique<Ticker>(250, [this, alive = std::weak_ptr<bool>(m_alive)] {
+            m_view.CallSoon([this, alive] {
+                if (!alive.expired()) CheckLine();
+            });
+        });
+    } else if (!open) {
+        m_lineWatch.reset();
+    }
+}
+
+void TForm1::CheckLine() {
+    TSerialPort& port = Globals().SerialPort;
+    if (!port.IsOpened() || port.Watch()) return;
+    port.Close();
+    m_portLost = true;
     ApplyCaptions();
 }

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "PanelView.h"
+#include "Ticker.h"
 #include "control/ControlServer.h"
 #include "i18n/Texts.h"
 #include "protocol/Commands.h"
@@ -192,6 +193,16 @@ private:
     // Opens the port again for a client when it was lost (not closed by the
     // operator) and lcdwall.ini asks for it.
     void ReopenLostPort();
+    // While the port is open, looks at it every 250 ms from the window's
+    // thread (CheckLine), so that a link the server closed or a device
+    // pulled out shows at once, not at the next command.
+    void WatchLineWhileOpen();
+    // The port lost while idle is closed as a failed write would have
+    // closed it: the connect button shows Open, the tooltip says why; the
+    // log says nothing until the next command.
+    void CheckLine();
+    // Opens the port for `portNumber`, with the wait cursor while it waits.
+    bool OpenPort(int portNumber);
     void SendControlFrame(uint8_t op, uint8_t p1);
     // Sends an ASCII command, pauses (0: not at all) and echoes it, unless
     // the line stalled.
@@ -214,6 +225,7 @@ private:
     std::deque<std::function<void()>> m_heldWork;  // client commands that came while a box was open
     // Gone with the form: work posted to the window's thread finds it so.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<Ticker> m_lineWatch;  // while the port is open
     // Last: they stop before anything they reach goes.
     std::unique_ptr<ControlServer> m_control;
     std::unique_ptr<VideohubServer> m_videohub;

@@ -20,6 +20,7 @@ enum class Text : uint8_t {
     PortHeldByPanel,
     PortClosed,
     PortCannotBeOpened,  // %2: one of the reasons below
+    PortLost,            // %2: FailureConnectionLost or FailureGone: it had been open
     // Why a port could not be opened or was lost.
     FailureNoSuchDevice,
     FailureBusy,
@@ -27,12 +28,14 @@ enum class Text : uint8_t {
     FailureHeldByProcess,  // %1: the process id, when the program's name is unknown
     FailureNoPermission,
     FailureNotSerial,
-    FailureGone,
+    FailureGone,             // a serial device: removed while open
+    FailureConnectionLost,   // a network port: the server closed or reset the open link
     FailureStalled,
     FailureSystemError,  // %1: the system's own error code
     FailureRefused,
     FailureNoAnswer,
     FailureUnknownHost,
+    FailureNameServerSilent,  // the name server did not answer within the bound
     FailureHostUnreachable,
     FailureSettingsRefused,
     FailureServerBusy,

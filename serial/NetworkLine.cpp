@@ -120,6 +120,8 @@ public:
         return static_cast<int>(count);
     }
 
+    LineStatus Watch() override { return TakeInput(); }
+
     void Close() override {
         m_socket.Close();
         m_client.reset();
@@ -130,7 +132,8 @@ private:
     LineStatus Connect(Clock::time_point deadline) {
         int resolveError = 0;
         const auto addresses = Resolve(m_resolver, m_address, deadline, resolveError);
-        if (!addresses || addresses->empty()) return {PortFailure::UnknownHost, resolveError};
+        if (!addresses) return {PortFailure::NameServerSilent, 0};
+        if (addresses->empty()) return {PortFailure::UnknownHost, resolveError};
         // Each address in turn (a name may have an IPv6 and an IPv4 one).
         // When one refused, the reason is the refusal; else the last
         // address's failure. An address that does not answer in time ends

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct PortListRoots {
     std::string sysTty;     // normally /sys/class/tty
     std::string locks;      // lock files shared with other serial programs, normally
                             // /run/lock; empty: none
+    // COM numbers that other ports (the network ports of ports.ini) hold: a
+    // machine device that would have one of them is numbered from COM161
+    // up, as when a ports/ link holds its number. On both systems.
+    std::set<int> reserved;
 };
 
 // The ports/ folder in `programFolder`, the machine's own /dev, /sys and
@@ -27,7 +32,8 @@ PortListRoots ProgramPortListRoots(const std::string& programFolder);
 const PortListRoots& MachinePortListRoots();
 
 // The value data of the port key, one text per port ("COM3"), in the order
-// the platform yields them; nullopt when the key cannot be opened.
+// the platform yields them, with the machine's ports renumbered around the
+// reserved numbers; nullopt when the key cannot be opened.
 std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots& roots);
 
 // The device to open for COM portNumber; empty when there is none.

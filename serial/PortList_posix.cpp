@@ -96,15 +96,23 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
     std::map<int, std::string> ports;
     std::set<std::string> reached;
 
-    for (const std::string& name : FolderEntries(roots.overrides)) {
+    // Devices whose number is held by another: numbered from COM161 up, the
+    // overrides' first, in name order.
+    std::vector<std::string> overflow;
+    std::vector<std::string> links = FolderEntries(roots.overrides);
+    std::sort(links.begin(), links.end(), NaturalLess);
+    for (const std::string& name : links) {
         const int number = OverrideNumber(name);
         const std::string path = roots.overrides + "/" + name;
         if (number == 0 || ports.count(number) || !Exists(path)) continue;
-        ports[number] = path;
         reached.insert(RealPath(path));
+        if (roots.reserved.count(number)) {
+            overflow.push_back(path);  // a network port holds its number
+        } else {
+            ports[number] = path;
+        }
     }
 
-    std::vector<std::string> overflow;
     std::vector<std::string> names = FolderEntries(roots.sysTty);
     std::sort(names.begin(), names.end(), NaturalLess);
     for (const std::string& name : names) {
@@ -116,7 +124,7 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
         const auto [family, k] = SplitName(name);
         if (family == "ttyS" && IsPlaceholderUart(sysEntry, devPath)) continue;
         const int number = PreferredNumber(family, k);
-        if (number != 0 && !ports.count(number)) {
+        if (number != 0 && !ports.count(number) && !roots.reserved.count(number)) {
             ports[number] = devPath;
         } else {
             overflow.push_back(devPath);  // its number is pinned to another device
@@ -125,7 +133,7 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
 
     int next = kFirstOverflowPort;
     for (const std::string& devPath : overflow) {
-        while (next <= kHighestPort && ports.count(next)) ++next;
+        while (next <= kHighestPort && (ports.count(next) || roots.reserved.count(next))) ++next;
         if (next > kHighestPort) break;
         ports[next++] = devPath;
     }
@@ -142,7 +150,7 @@ std::string MachineLockFolder() {
 
 // The machine's own device folders, with the overrides in `overrides`.
 PortListRoots MachineRootsWith(std::string overrides) {
-    return {std::move(overrides), "/dev", "/sys/class/tty", MachineLockFolder()};
+    return {std::move(overrides), "/dev", "/sys/class/tty", MachineLockFolder(), {}};
 }
 
 }  // namespace

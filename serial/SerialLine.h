@@ -18,7 +18,8 @@ enum class PortFailure {
     // A line through a serial device server:
     Refused,          // the host refused the connection: nothing listens there
     NoAnswer,         // the host did not answer in time
-    UnknownHost,      // the name did not resolve (in time)
+    UnknownHost,      // the name does not resolve
+    NameServerSilent, // the name server did not answer in time
     HostUnreachable,  // no route to the host
     SettingsRefused,  // the server refused RFC 2217 or the line settings
     ServerBusy,       // the server closed the connection at once: it serves another client
@@ -67,6 +68,12 @@ public:
     // those still on their way) and discards the rest of the input.
     virtual int Read(void* buffer, int limit, int timeoutMs) = 0;
     virtual void Close() = 0;
+    // Looks, without waiting, whether the open line is still there: Gone
+    // when the system already tells that the device went or the server
+    // ended the connection (a network line also takes what the server sent
+    // meanwhile, and answers its Telnet). A line whose system tells only at
+    // the next write says nothing here.
+    virtual LineStatus Watch() { return {}; }
     // Who holds the device, when the last Open failed as Busy and the
     // system names the holder.
     virtual PortHolder Holder() const { return {}; }

@@ -153,6 +153,15 @@ public:
         return got;
     }
 
+    // A hang-up or an error on the terminal: a USB adapter pulled out, the
+    // other end of a pseudo-terminal closed.
+    LineStatus Watch() override {
+        if (m_fd < 0) return {PortFailure::Gone, 0};
+        const int events = WaitForEvents(m_fd, 0, 0);
+        if (events & (POLLHUP | POLLERR | POLLNVAL)) return {PortFailure::Gone, 0};
+        return {};
+    }
+
     void Close() override {
         if (m_fd < 0) return;
         // Discarding what is still queued also keeps close() from waiting for it.

@@ -53,6 +53,15 @@ bool TSerialPort::Close() {
 
 bool TSerialPort::IsOpened() const { return m_bOpened; }
 
+bool TSerialPort::Watch() {
+    if (!m_bOpened) return true;
+    const LineStatus status = m_line->Watch();
+    if (status.failure != PortFailure::Gone) return true;
+    m_bDeviceLost = true;
+    Fail(status);
+    return false;
+}
+
 bool TSerialPort::DeviceLost() const { return m_bDeviceLost; }
 
 bool TSerialPort::WriteCommByte(unsigned char ucByte) {

@@ -40,6 +40,11 @@ public:
     int ReadDataWaiting();
     // Reads up to `limit` waiting bytes and discards the rest of the input.
     int ReadData(void* buffer, int limit);
+    // Whether the open line is still there, as far as the system tells
+    // without a write: false once it found the device gone (the port is
+    // then lost as after a failed write: DeviceLost, LastFailure Gone; the
+    // caller closes it). True for a closed port.
+    bool Watch();
     // True once a write has failed because the device is gone (a USB
     // adapter pulled out), not merely slow; cleared by Open.
     bool DeviceLost() const;

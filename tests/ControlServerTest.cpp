@@ -5,6 +5,7 @@
 #include "control/ControlServer.h"
 #include "network/TcpListener.h"
 #include "support/ControlClient.h"
+#include "support/PostedWork.h"
 
 #include <gtest/gtest.h>
 
@@ -20,51 +21,30 @@ protected:
     // Starts the server on 127.0.0.1 with `allow` and the limits given.
     void start(const std::string& allow = "", ControlLimits limits = ControlLimits()) {
         ControlServer::Panel panel;
-        panel.post = [this](std::function<void()> work) {
-            std::lock_guard<std::mutex> lock(mutex);
-            posted.push_back(std::move(work));
-        };
+        panel.post = [this](std::function<void()> work) { posted.post(std::move(work)); };
         panel.run = [this](const std::string& client, const ControlRequest& request) {
             ran.push_back(client + " " + RequestText(request));
             return "OK " + RequestText(request);
         };
         server.reset();
         server = std::make_unique<ControlServer>(std::move(panel), limits);
-        // A port of the system's choice, then the server on it.
-        TcpListener probe;
-        ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
-        const uint16_t port = probe.Port();
-        probe.Close();
-        const ListenSettings settings = ParseListenSettings("127.0.0.1:" + std::to_string(port), allow, "");
+        const ListenSettings settings =
+            ParseListenSettings("127.0.0.1:" + std::to_string(FreeLoopbackPort()), allow, "");
         ASSERT_TRUE(settings.enabled);
         ASSERT_TRUE(server->Start(settings).ok());
     }
     // Runs the work posted so far, as the window's thread does when free.
     void pump() {
-        if (!pumping) return;
-        for (;;) {
-            std::function<void()> work;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (posted.empty()) return;
-                work = std::move(posted.front());
-                posted.pop_front();
-            }
-            work();
-        }
+        if (pumping) posted.run();
     }
-    size_t waitingWork() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return posted.size();
-    }
+    size_t waitingWork() { return posted.waiting(); }
     std::unique_ptr<ControlClient> client(const std::vector<uint8_t>& ip = {127, 0, 0, 1}) {
         auto c = std::make_unique<ControlClient>(server->Port(), [this] { pump(); }, ip);
         EXPECT_TRUE(c->connected());
         return c;
     }
 
-    std::mutex mutex;
-    std::deque<std::function<void()>> posted;
+    PostedWork posted;
     std::vector<std::string> ran;  // on the pumping thread only
     bool pumping = true;
     std::unique_ptr<ControlServer> server;

@@ -27,8 +27,8 @@ protected:
         WindowTest::SetUp();
         folder.symlink(pty.slavePath(), "ports/com3");
         // The control server on a free loopback port.
-        controlPort = FreePort();
-        videohubPort = FreePort();
+        controlPort = FreeLoopbackPort();
+        videohubPort = FreeLoopbackPort();
         folder.writeFile("lcdwall.ini", "[Control]\nListen=" + std::to_string(controlPort) + "\n[Videohub]\nListen=127.0.0.1:" +
                                             std::to_string(videohubPort) + "\n");
         startWindow();
@@ -63,12 +63,6 @@ protected:
     Decoder decoder;
     DeviceState device;
     std::vector<std::string> notes;
-    static uint16_t FreePort() {
-        TcpListener probe;
-        probe.Open(LoopbackEndpoint(0));
-        return probe.Port();
-    }
-
     uint16_t controlPort = 0;
     uint16_t videohubPort = 0;
 };

@@ -106,7 +106,7 @@ TEST(NetworkLine, ANameThatDoesNotResolveOrHangsCostsAtMostTheBound) {
 
     start = Clock::now();
     status = MakeNetworkLine(address, hangs)->Open(address.Text(), 9600);
-    EXPECT_EQ(status.failure, PortFailure::UnknownHost);
+    EXPECT_EQ(status.failure, PortFailure::NameServerSilent);
     EXPECT_GE(MillisecondsSince(start), 2900);
     EXPECT_LE(MillisecondsSince(start), 3300);
     {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ protected:
         tree.makeDirs("dev");
         tree.makeDirs("sys");
         tree.makeDirs("ports");
-        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys"), ""};
+        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys"), "", {}};
     }
 
     // A kernel serial device: its /dev node and its sysfs entry with a device
@@ -97,8 +99,48 @@ TEST_F(PortListTest, OverridesPinNumbersToDevices) {
     EXPECT_EQ(path(9), "");
 }
 
+// Numbers that network ports hold (ports.ini) move the machine's devices
+// from COM161 up, as a ports/ link does: nothing becomes unreachable.
+TEST_F(PortListTest, NumbersANetworkPortHoldsMoveTheirDevicesUpAsALinkDoes) {
+    Pty pty;
+    addDevice("ttyS0", "4");
+    addDevice("ttyUSB0");
+    addDevice("ttyAMA0");
+    tree.symlink(pty.slavePath(), "ports/com5");
+    tree.symlink(pty.slavePath(), "ports/com7");  // the same device under two links
+    const struct {
+        const char* what;
+        std::set<int> reserved;
+        std::vector<std::string> values;
+        std::map<int, std::string> paths;
+    } cases[] = {
+        {"none reserved",
+         {},
+         {"COM1", "COM5", "COM7", "COM33", "COM161"},
+         {{1, "dev/ttyS0"}, {5, "ports/com5"}, {33, "dev/ttyUSB0"}, {161, "dev/ttyAMA0"}}},
+        {"COM1 held: ttyS0 moves",
+         {1},
+         {"COM5", "COM7", "COM33", "COM161", "COM162"},
+         {{1, ""}, {161, "dev/ttyAMA0"}, {162, "dev/ttyS0"}}},
+        {"a link's number held: the link moves first",
+         {5, 33},
+         {"COM1", "COM7", "COM161", "COM162", "COM163"},
+         {{5, ""}, {161, "ports/com5"}, {162, "dev/ttyAMA0"}, {163, "dev/ttyUSB0"}}},
+        {"161 held too: the moved ones go round it",
+         {1, 161},
+         {"COM5", "COM7", "COM33", "COM162", "COM163"},
+         {{161, ""}, {162, "dev/ttyAMA0"}, {163, "dev/ttyS0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        roots.reserved = c.reserved;
+        EXPECT_EQ(values(), c.values);
+        for (const auto& [number, file] : c.paths) EXPECT_EQ(path(number), file.empty() ? "" : tree.file(file)) << number;
+    }
+}
+
 TEST_F(PortListTest, MissingFoldersGiveAnEmptyList) {
-    roots = {tree.file("none"), tree.file("none"), tree.file("none"), ""};
+    roots = {tree.file("none"), tree.file("none"), tree.file("none"), "", {}};
     EXPECT_EQ(values(), std::vector<std::string>{});
     EXPECT_EQ(path(1), "");
 }

@@ -6,6 +6,7 @@
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
 #include "LogView.h"
+#include "support/LoopbackServer.h"
 #include "support/TypedInputs.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QWindow>
 
 #include <filesystem>
@@ -262,6 +264,29 @@ TEST_F(QtFaceTest, APausingCommandHoldsTheWindow) {
     timer.start();
     control<QPushButton>("Button3")->click();
     EXPECT_GE(timer.elapsed(), 100);
+}
+
+// A network link the server ends while the window is idle: the Qt window
+// shows it within a second; the wait cursor of the open is gone again.
+TEST_F(QtFaceTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
+    LoopbackServer server;
+    folder.writeFile("ports.ini", "[Network]\r\nCOM22=" + server.url() + "\r\n");
+    startWindow();
+    auto* ports = control<QComboBox>("ComboBox_COM");
+    ports->setCurrentIndex(ports->findText(QStringLiteral("COM22")));
+    QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
+    ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(server.accept());
+    server.closeClient(true);
+    QElapsedTimer timer;
+    timer.start();
+    while (Globals().SerialPort.IsOpened() && timer.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_LE(timer.elapsed(), 1000);
+    EXPECT_EQ(control<QPushButton>("com_connect")->text(), QStringLiteral("Open"));
+    EXPECT_TRUE(control<QPushButton>("com_connect")->toolTip().endsWith(QStringLiteral(": the connection was lost")));
 }
 
 TEST_F(QtFaceTest, APortThatCannotOpenShowsTheMessageBox) {

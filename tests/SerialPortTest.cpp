@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         tree.symlink(pty.slavePath(), "ports/com3");
         tree.makeDirs("locks");
-        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys"), tree.file("locks")};
+        roots = {tree.file("ports"), tree.file("dev"), tree.file("sys"), tree.file("locks"), {}};
     }
 
     int send(TSerialPort& port, const std::vector<uint8_t>& bytes) {

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(Texts, EveryEntryHasBothLanguagesAndOtherIndexesShowEnglish) {
-    for (int name = 0; name <= static_cast<int>(Text::JpegError); ++name) {
+    for (int name = 0; name <= static_cast<int>(Text::LabelsUnwritable); ++name) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(TextOf(static_cast<Text>(name), 0).empty());
         EXPECT_FALSE(TextOf(static_cast<Text>(name), 1).empty());
@@ -29,6 +29,12 @@ TEST(Texts, FillsInItsPlacesAndNothingInWhatItFillsIn) {
          "COM3: cannot be opened, no permission"},
         {"Chinese", TextOf(Text::PortHeldByPanel, 0, "COM3 = /dev/ttyS2"), "COM3 = /dev/ttyS2：本程序已打开"},
         {"a port named like a place", TextOf(Text::PortClosed, 1, "%2 %1"), "%2 %1: closed"},
+        {"a name server that does not answer", TextOf(Text::FailureNameServerSilent, 1),
+         "the name server does not answer"},
+        {"… in Chinese", TextOf(Text::FailureNameServerSilent, 0), "域名服务器没有应答"},
+        {"a device removed while open", TextOf(Text::PortLost, 1, "COM3 = /dev/ttyUSB0", TextOf(Text::FailureGone, 1)),
+         "COM3 = /dev/ttyUSB0: the device was removed"},
+        {"… in Chinese", TextOf(Text::PortLost, 0, "COM3", TextOf(Text::FailureGone, 0)), "COM3：设备已被拔出"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 
 #include "network/TcpListener.h"
 #include "routing/Labels.h"
+#include "support/PostedWork.h"
 #include "support/VideohubClient.h"
 #include "videohub/VideohubProtocol.h"
 #include "videohub/VideohubServer.h"
@@ -177,10 +178,7 @@ protected:
         ControlLimits limits;
         limits.firstLineMs = 300;
         VideohubServer::Panel panel;
-        panel.post = [this](std::function<void()> work) {
-            std::lock_guard<std::mutex> lock(mutex);
-            posted.push_back(std::move(work));
-        };
+        panel.post = [this](std::function<void()> work) { posted.post(std::move(work)); };
         panel.route = [this](const std::string&, const std::vector<std::pair<int, int>>& routes) {
             for (const auto& [input, output] : routes) {
                 outputs[output - 1] = input;
@@ -191,24 +189,10 @@ protected:
         };
         panel.name = [](const std::string&, bool, const std::vector<std::pair<int, std::string>>&) { return true; };
         server = std::make_unique<VideohubServer>(std::move(panel), "0123456789AB", limits);
-        TcpListener probe;
-        ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
-        const std::string where = "127.0.0.1:" + std::to_string(probe.Port());
-        probe.Close();
+        const std::string where = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
         ASSERT_TRUE(server->Start(ParseListenSettings(where, "", "")).ok());
     }
-    void pump() {
-        for (;;) {
-            std::function<void()> work;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (posted.empty()) return;
-                work = std::move(posted.front());
-                posted.pop_front();
-            }
-            work();
-        }
-    }
+    void pump() { posted.run(); }
     std::unique_ptr<VideohubClient> client() {
         auto c = std::make_unique<VideohubClient>(server->Port(), [this] { pump(); });
         EXPECT_TRUE(c->connected());
@@ -216,8 +200,7 @@ protected:
         return c;
     }
 
-    std::mutex mutex;
-    std::deque<std::function<void()>> posted;
+    PostedWork posted;
     RoutingRecord::Routing outputs{};
     size_t sent = 0;
     std::unique_ptr<VideohubServer> server;

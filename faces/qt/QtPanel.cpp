@@ -1,5 +1,8 @@
 #include "QtPanel.h"
 
+#include <QApplication>
+#include <QCursor>
+
 #include "faces/ListCompletion.h"
 #include "faces/WindowFrame.h"
 #include "form/PanelTables.h"
@@ -280,6 +283,14 @@ void QtPanel::ShowLogo(const Picture& picture) {
     const QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
                        QImage::Format_RGB888);
     Image1->setPixmap(QPixmap::fromImage(image));  // copies the pixels
+}
+
+void QtPanel::SetBusy(bool busy) {
+    if (busy) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void QtPanel::CallSoon(std::function<void()> work) {

@@ -48,6 +48,7 @@ public:
     void ShowLogo(const Picture& picture) override;
     void Pause(int milliseconds) override;
     void CallSoon(std::function<void()> work) override;
+    void SetBusy(bool busy) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

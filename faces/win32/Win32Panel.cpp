@@ -561,14 +561,24 @@ void Win32Panel::SetToolTip(Control control, const std::string& text) {
         SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);  // several lines, one a port
     }
     std::wstring wide = Widen(text);
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = m_window;
-    tool.uId = reinterpret_cast<UINT_PTR>(ControlWindow(control));
-    tool.lpszText = wide.data();
     const bool known = m_toolTipped[ControlIndex(control)];
-    SendMessageW(m_toolTip, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // A drop-down list with a text field shows the tip over both: the mouse
+    // over the field is over the field's own window, not the list's.
+    std::vector<HWND> windows{ControlWindow(control)};
+    COMBOBOXINFO combo{};
+    combo.cbSize = sizeof combo;
+    if (GetComboBoxInfo(windows[0], &combo) && combo.hwndItem && combo.hwndItem != windows[0]) {
+        windows.push_back(combo.hwndItem);
+    }
+    for (HWND window : windows) {
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_window;
+        tool.uId = reinterpret_cast<UINT_PTR>(window);
+        tool.lpszText = wide.data();
+        SendMessageW(m_toolTip, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     m_toolTipped[ControlIndex(control)] = true;
 }
 
@@ -642,6 +652,17 @@ void Win32Panel::ShowMessageBox(BoxIcon icon, const std::string& title, const st
 void Win32Panel::ShowLogo(const Picture& picture) {
     m_logo = picture;
     InvalidateRect(ControlWindow(Control::Image1), nullptr, TRUE);
+}
+
+void Win32Panel::SetBusy(bool busy) {
+    // The window handles no message while the open waits: the cursor set
+    // here stays until it is put back.
+    if (busy) {
+        m_cursorBeforeBusy = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+    } else {
+        SetCursor(m_cursorBeforeBusy ? m_cursorBeforeBusy : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+        m_cursorBeforeBusy = nullptr;
+    }
 }
 
 void Win32Panel::CallSoon(std::function<void()> work) {

@@ -56,6 +56,7 @@ public:
     void ShowLogo(const Picture& picture) override;
     void Pause(int milliseconds) override;
     void CallSoon(std::function<void()> work) override;
+    void SetBusy(bool busy) override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -96,6 +97,7 @@ private:
     // never changed (a post after the window is gone fails, and the work
     // is dropped).
     HWND m_callTarget = nullptr;
+    HCURSOR m_cursorBeforeBusy = nullptr;
     int m_dpi = 96;
     HFONT m_font = nullptr;
     HFONT m_stepFont = nullptr;

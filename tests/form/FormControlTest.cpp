@@ -25,12 +25,6 @@ using C = Control;
 
 const char* const kNotConnected = "端口没连上！";
 
-uint16_t FreePort() {
-    TcpListener probe;
-    probe.Open(LoopbackEndpoint(0));
-    return probe.Port();
-}
-
 // COM1 is a pseudo-terminal; lcdwall.ini enables the control server on a
 // free loopback port.
 class ControlFormTest : public FormTest {
@@ -38,7 +32,7 @@ protected:
     void SetUp() override {
         FormTest::SetUp();
         folder.symlink(pty.slavePath(), "ports/com1");
-        port = FreePort();
+        port = FreeLoopbackPort();
     }
     void writeSettings(const std::string& control) {
         folder.writeFile("lcdwall.ini", "[Control]\r\n" + control);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <utility>
 
@@ -188,6 +189,20 @@ TEST_F(LineFormTest, ALostDeviceClosesThePortInsteadOfFeigningSuccess) {
     // The next command finds the port closed.
     click(C::Button3);
     EXPECT_EQ(view.log.size(), 3u);
+}
+
+TEST_F(LineFormTest, ADeviceRemovedWhileIdleShowsAtOnce) {
+    connectPort();
+    const size_t logLines = view.log.size();
+    pty.closeMaster();  // the adapter is pulled out; the panel sends nothing
+    const auto start = std::chrono::steady_clock::now();
+    view.RunPostedUntil([] { return !Globals().SerialPort.IsOpened(); }, 3000);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_EQ(view.Caption(C::com_connect), "Open");
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)].substr(view.toolTips[ControlIndex(C::com_connect)].size() - 24),
+              ": the device was removed");
+    EXPECT_EQ(view.log.size(), logLines);
 }
 
 TEST_F(LineFormTest, AStalledLineIsNeverReportedAsSent) {

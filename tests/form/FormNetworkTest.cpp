@@ -7,6 +7,7 @@
 
 #include "protocol/Commands.h"
 #include "protocol/GeometryFrame.h"
+#include "platform/PosixFiles.h"
 #include "protocol/TextUpload.h"
 #include "support/LoopbackServer.h"
 #include "support/Pty.h"
@@ -99,6 +100,69 @@ TEST_F(NetworkFormTest, ALostLinkIsALostDeviceAndOpenConnectsAgainAtOnce) {
     ASSERT_TRUE(server.accept());
     click(C::Button6);
     EXPECT_EQ(server.drain(), RouteCommand(3, 12));
+}
+
+// Waits, running what the window's thread would run, until the port is no
+// longer open; how long that took.
+std::chrono::milliseconds UntilClosed(FakePanel& view, int limitMs = 3000) {
+    const auto start = std::chrono::steady_clock::now();
+    view.RunPostedUntil([] { return !Globals().SerialPort.IsOpened(); }, limitMs);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+TEST_F(NetworkFormTest, ALinkTheServerEndsWhileIdleShowsAtOnceWithItsReason) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        LoopbackServer server;
+        writePortsIni("COM22=" + server.url() + "\r\n");
+        startForm();
+        connect(22);
+        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        ASSERT_TRUE(server.accept());
+        EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));  // the wait cursor while it opened
+        const size_t logLines = view.log.size();
+        server.closeClient(reset);
+        EXPECT_LE(UntilClosed(view).count(), 1000);
+        EXPECT_FALSE(globals().SerialPort.IsOpened());
+        EXPECT_EQ(view.Caption(C::com_connect), "Open");
+        EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + ": the connection was lost");
+        EXPECT_EQ(view.log.size(), logLines);  // the log says so at the next command, as specified
+        click(C::Button6);
+        EXPECT_EQ(view.LogText(logLines), "端口没连上！");
+        view.busyChanges.clear();
+        form.reset();
+    }
+}
+
+TEST_F(NetworkFormTest, ReasonsSayWhatHappenedInBothLanguages) {
+    LoopbackServer server;
+    writePortsIni("COM22=" + server.url() + "\r\n");
+    folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=0\r\n");
+    startForm();
+    connect(22);
+    ASSERT_TRUE(server.accept());
+    server.closeClient(false);
+    UntilClosed(view);
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + "：连接已断开");
+    click(C::language_select);
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + ": the connection was lost");
+}
+
+// A network port that takes the number of a machine port moves that device
+// from COM161 up, as a ports/ link does: nothing becomes unreachable.
+TEST_F(NetworkFormTest, ANetworkPortsNumberMovesTheMachinesDeviceUp) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com1");
+    writePortsIni("COM1=tcp://127.0.0.1:1\r\n");
+    startForm();
+    EXPECT_EQ(view.ListOf(C::ComboBox_COM).items, (std::vector<std::string>{"COM1", "COM161"}));
+    const std::string tips = view.toolTips[ControlIndex(C::ComboBox_COM)];
+    EXPECT_NE(tips.find("COM1 = tcp://127.0.0.1:1\n"), std::string::npos) << tips;
+    EXPECT_NE(tips.find("COM161 = " + RealPath(pty.slavePath())), std::string::npos) << tips;
+    connect(161);
+    EXPECT_TRUE(globals().SerialPort.IsOpened());
+    click(C::Button6);
+    EXPECT_EQ(pty.read(4), RouteCommand(1, 1));
 }
 
 TEST_F(NetworkFormTest, AServerThatCannotBeReachedShowsTheSerialPortsBoxAndSaysWhy) {
@@ -203,6 +267,25 @@ TEST_F(Ser2netFormTest, RawTcpCarriesEveryCommandByteForByteAndServesOneClient) 
     TSerialPort second(globals().PortRoots, &table);
     EXPECT_FALSE(second.Open(20, 9600));
     EXPECT_EQ(second.LastFailure(), PortFailure::ServerBusy);
+}
+
+// ser2net ends: each link it served is found lost within a second.
+TEST_F(Ser2netFormTest, EitherLinkEndedByTheServerWhileIdleShowsAtOnce) {
+    for (const int port : {20, 21}) {
+        SCOPED_TRACE(port);
+        if (port == 21) {
+            TearDown();
+            SetUp();
+        }
+        connect(port);
+        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        kill(ser2net, SIGTERM);
+        waitpid(ser2net, nullptr, 0);
+        ser2net = -1;
+        EXPECT_LE(UntilClosed(view).count(), 1000);
+        EXPECT_EQ(view.Caption(C::com_connect), "Open");
+        EXPECT_NE(view.toolTips[ControlIndex(C::com_connect)].find(": the connection was lost"), std::string::npos);
+    }
 }
 
 TEST_F(Ser2netFormTest, Rfc2217SetsTheLineTo9600_8N1AndCarriesEveryFF) {

@@ -17,12 +17,6 @@ namespace {
 using C = Control;
 using Block = std::vector<std::string>;
 
-uint16_t FreePort() {
-    TcpListener probe;
-    probe.Open(LoopbackEndpoint(0));
-    return probe.Port();
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -33,8 +27,8 @@ protected:
     void SetUp() override {
         FormTest::SetUp();
         folder.symlink(pty.slavePath(), "ports/com1");
-        port = FreePort();
-        controlPort = FreePort();
+        port = FreeLoopbackPort();
+        controlPort = FreeLoopbackPort();
         folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(port) +
                                             "\r\n[Control]\r\nListen=" + std::to_string(controlPort) + "\r\n");
     }

@@ -1,5 +1,7 @@
 #include "ControlClient.h"
 
+#include "network/TcpListener.h"
+
 #include <chrono>
 #include <thread>
 
@@ -101,3 +103,9 @@ bool ControlClient::closed(int timeoutMs) {
 }
 
 void ControlClient::shutdownSend() { m_socket.ShutdownSend(); }
+
+uint16_t FreeLoopbackPort() {
+    TcpListener probe;
+    probe.Open(LoopbackEndpoint(0));
+    return probe.Port();
+}

@@ -42,3 +42,7 @@ private:
     bool m_ended = false;
     std::string m_buffer;
 };
+
+// A port on 127.0.0.1 that nothing listens on now, for a server of the
+// test's own to take.
+uint16_t FreeLoopbackPort();

@@ -58,6 +58,7 @@ public:
     std::vector<Box> boxes;
     std::optional<Picture> logo;
     std::vector<PauseRecord> pauses;
+    std::vector<bool> busyChanges;  // each SetBusy, in order
     // Runs while a message box shows, as a window's event loop runs inside
     // a modal box.
     std::function<void()> whileBoxShows;
@@ -79,6 +80,7 @@ public:
     void ShowLogo(const Picture& picture) override;
     void Pause(int milliseconds) override;
     void CallSoon(std::function<void()> work) override;
+    void SetBusy(bool busy) override { busyChanges.push_back(busy); }
 
     // Runs the work posted so far, as the window's event loop would, and
     // what that posts in turn; the number of calls run.

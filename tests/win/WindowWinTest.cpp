@@ -238,7 +238,9 @@ protected:
     }
     // The tip the window's tooltip control holds for a control, empty when
     // it holds none.
-    std::wstring toolTip(C control) const {
+    std::wstring toolTip(C control) const { return toolTipOf(window(control)); }
+    // The tip the tooltip control holds for a window of the panel.
+    std::wstring toolTipOf(HWND w) const {
         HWND tips = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), &FindToolTips, reinterpret_cast<LPARAM>(&tips));
         if (!tips) return {};
@@ -246,7 +248,7 @@ protected:
         TOOLINFOW tool{};
         tool.cbSize = sizeof tool;
         tool.hwnd = panel->Window();
-        tool.uId = reinterpret_cast<UINT_PTR>(window(control));
+        tool.uId = reinterpret_cast<UINT_PTR>(w);
         tool.lpszText = buffer.data();
         SendMessageW(tips, TTM_GETTEXTW, buffer.size(), reinterpret_cast<LPARAM>(&tool));
         buffer.resize(std::wcslen(buffer.c_str()));
@@ -552,10 +554,7 @@ TEST_F(WindowWinTest, ControlsAndTheFrameScaleWithTheDisplay) {
 // A control client on loopback: its command goes out through the window's
 // thread (posted to the window) as the buttons' do.
 TEST_F(WindowWinTest, AControlClientRoutesThroughTheWindowAndTheRecordOutlivesIt) {
-    TcpListener probe;
-    ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
-    const uint16_t port = probe.Port();
-    probe.Close();
+    const uint16_t port = FreeLoopbackPort();
     folder.writeFile("lcdwall.ini", "[Control]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n");
     startWindow();
     ASSERT_NE(form->Server(), nullptr);
@@ -608,10 +607,7 @@ TEST_F(WindowWinTest, AControlClientRoutesThroughTheWindowAndTheRecordOutlivesIt
 // A Videohub client: the dump, a routing block to the line, the window's own
 // route back to the client, and names in the window's lists.
 TEST_F(WindowWinTest, AVideohubClientRoutesNamesAndFollowsTheWindow) {
-    TcpListener probe;
-    ASSERT_TRUE(probe.Open(LoopbackEndpoint(0)).ok());
-    const uint16_t port = probe.Port();
-    probe.Close();
+    const uint16_t port = FreeLoopbackPort();
     folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n");
     startWindow();
     ASSERT_NE(form->Videohub(), nullptr);
@@ -640,6 +636,33 @@ TEST_F(WindowWinTest, AVideohubClientRoutesNamesAndFollowsTheWindow) {
     select(C::ComboBox2, 2);
     click(C::Button6);
     EXPECT_EQ(readBack(4), (B{'3', 'V', '1', '.'}));
+}
+
+// A network port whose server ends the link while the panel is idle: the
+// window shows it within a second, from the watch its thread runs.
+TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
+    TcpListener server;
+    ASSERT_TRUE(server.Open(LoopbackEndpoint(0)).ok());
+    folder.writeFile("ports.ini", "[Network]\r\nCOM50=tcp://127.0.0.1:" + std::to_string(server.Port()) + "\r\n");
+    startWindow();
+    selectText(C::ComboBox_COM, L"COM50");
+    click(C::com_connect);
+    ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    Socket link;
+    IpEndpoint peer;
+    for (int wait = 0; wait < 100 && !server.Accept(link, peer).ok(); ++wait) Sleep(10);
+    ASSERT_TRUE(link.IsOpen());
+    pump();
+    link.Close();
+    const DWORD start = GetTickCount();
+    while (Globals().SerialPort.IsOpened() && GetTickCount() - start < 3000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        pump();
+    }
+    EXPECT_LE(GetTickCount() - start, 1000u);
+    EXPECT_EQ(text(window(C::com_connect)), L"Open");
+    EXPECT_EQ(toolTip(C::com_connect), L"COM50 = tcp://127.0.0.1:" + std::to_wstring(server.Port()) +
+                                           L": the connection was lost");
 }
 
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
@@ -679,6 +702,11 @@ TEST_F(WindowWinTest, TheToolTipsNameEachPortsDeviceAndWhyItCannotBeOpened) {
     for (std::wstring line; std::getline(tips, line);) lines.push_back(line);
     EXPECT_NE(std::find(lines.begin(), lines.end(), loopback + L" = \\Device\\LcdWallLoopback"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"COM199 = \\Device\\LcdWallMissing"), lines.end());
+    // Over the list's text field too, not only over its arrow.
+    COMBOBOXINFO combo{};
+    combo.cbSize = sizeof combo;
+    ASSERT_TRUE(GetComboBoxInfo(window(C::ComboBox_COM), &combo));
+    EXPECT_EQ(toolTipOf(combo.hwndItem), toolTip(C::ComboBox_COM));
 
     connect();
     EXPECT_EQ(toolTip(C::com_connect), loopback + L" = \\Device\\LcdWallLoopback: held by this panel");
