@@ -74,6 +74,24 @@ TEST_F(PortListWinTest, ListsTheKeysValuesByPortNumber) {
               (std::vector<std::string>{"COM1", "COM3", "COM7", "COM10", "COM200", "COM200", "COM256"}));
 }
 
+// A number a network port holds moves the machine's port to the numbers
+// from COM161 up, where it opens by the name Windows gives it.
+TEST_F(PortListWinTest, ANetworkPortsNumberMovesTheMachinesPortUp) {
+    add("COM57");
+    PortListRoots roots;
+    roots.reserved = {57};
+    const std::vector<std::string> values = ReadSerialCommValues(roots).value();
+    EXPECT_EQ(std::count(values.begin(), values.end(), "COM57"), 0);
+    const auto moved = std::find_if(values.begin(), values.end(), [](const std::string& v) {
+        return v.size() == 6 && v.compare(0, 4, "COM1") == 0 && v >= "COM161";
+    });
+    ASSERT_NE(moved, values.end());
+    const int number = std::stoi(moved->substr(3));
+    EXPECT_EQ(SerialDevicePath(roots, number), "\\\\.\\COM57");
+    EXPECT_EQ(PortDeviceNames(roots)[number], added.back() + " (COM57)");
+    EXPECT_EQ(PortDeviceNames(roots).count(57), 0u);
+}
+
 TEST(PortListWin, DevicePathsAreWindowsComNames) {
     EXPECT_EQ(SerialDevicePath(MachinePortListRoots(), 12), "\\\\.\\com12");
     EXPECT_EQ(SerialDevicePath(MachinePortListRoots(), 256), "\\\\.\\com256");
