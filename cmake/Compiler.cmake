@@ -14,12 +14,13 @@ if(LCDWALL_SANITIZE)
   endif()
 endif()
 
-# Our own code builds without a warning.
+# Our own code builds without a warning; our test builds make sure of it
+# (LCDWALL_WERROR).
 function(lcdwall_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${LCDWALL_WERROR}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${LCDWALL_WERROR}>:-Werror>)
   endif()
 endfunction()
 

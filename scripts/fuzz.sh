@@ -18,7 +18,7 @@ bash scripts/install-deps.sh --fuzz
 # sanitizers and coverage as the targets: the fuzzer then steers by what
 # happens inside it.
 bash scripts/build-libjpeg.sh --fuzz build-fuzz/libjpeg
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDWALL_WERROR="${LCDWALL_WERROR:-OFF}" \
       -DLCDWALL_CORE_ONLY=ON -DLCDWALL_BUILD_TESTS=OFF -DLCDWALL_FUZZ=ON \
       -DLCDWALL_JPEG_PREFIX="$PWD/build-fuzz/libjpeg" >/dev/null
 

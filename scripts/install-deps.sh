@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
 # tests need (ser2net: the tests' serial device server on the network; cu: a
-# serial program of the UUCP tradition that the lock tests run);
+# serial program of the UUCP tradition that the lock tests run; dpkg-dev:
+# dpkg-buildflags for the packager's build, dpkg-source for libjpeg-turbo);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
-# Wine, for the Windows builds of the core and its tests, dpkg-dev, with which build-libjpeg.sh
-# unpacks Debian's libjpeg-turbo source, and rsvg-convert and icotool, which
-# make the program's icon; with --fuzz clang and its sanitizer and
+# Wine, for the Windows builds of the core and its tests, and rsvg-convert and
+# icotool, which make the program's icon; with --fuzz clang and its sanitizer and
 # libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
@@ -18,9 +18,10 @@ packages=(
   fonts-liberation2 fonts-wqy-microhei
   xvfb xauth openbox x11-utils
   ser2net cu
+  dpkg-dev
 )
 case "${1:-}" in
-  --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine dpkg-dev
+  --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
                        librsvg2-bin icoutils) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac

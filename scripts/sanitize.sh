@@ -14,7 +14,7 @@ bash scripts/install-deps.sh
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDWALL_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDWALL_WERROR="${LCDWALL_WERROR:-OFF}" -DLCDWALL_SANITIZE=ON >/dev/null
 # Everything, the programs too: tests may run them.
 cmake --build build-asan -j"$(nproc)"
 # The frame under a window manager is a matter of timing, which the slower

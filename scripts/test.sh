@@ -6,9 +6,11 @@
 # Qt's offscreen platform), and the Linux tests once more under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our own builds: a warning of our code is an error (every build below).
+export LCDWALL_WERROR=ON
 bash scripts/install-deps.sh --windows
 bash scripts/install-deps.sh --fuzz
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDWALL_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 bash scripts/windows-release.sh >build/windows-release.log 2>&1 || { cat build/windows-release.log; exit 1; }
 tail -n 1 build/windows-release.log
@@ -28,5 +30,12 @@ if ! bash scripts/sanitize.sh >build/sanitize.log 2>&1; then
   exit 1
 fi
 tail -n 3 build/sanitize.log
+# A packager's build: Release with Debian's dpkg-buildflags (hardening,
+# _FORTIFY_SOURCE), warnings not errors, every test run on it.
+if ! bash scripts/packager-build.sh >build/packager-build.log 2>&1; then
+  cat build/packager-build.log
+  exit 1
+fi
+tail -n 3 build/packager-build.log
 # A short run keeps the log benchmark working; ./scripts/bench.sh runs it in full.
 ./build/log_bench 10000

@@ -18,6 +18,6 @@ shift 2
 bash scripts/install-deps.sh --windows
 bash scripts/build-libjpeg.sh "${win_jpeg[@]}"
 cmake --no-warn-unused-cli -S . -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
-      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE="$type" \
+      -DLCDWALL_CORE_ONLY=ON -DCMAKE_BUILD_TYPE="$type" -DLCDWALL_WERROR="${LCDWALL_WERROR:-OFF}" \
       -DLCDWALL_JPEG_PREFIX="$PWD/${win_jpeg[1]}" >/dev/null
 cmake --build "$folder" -j"$(nproc)" --target "$@"

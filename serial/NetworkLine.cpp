@@ -206,15 +206,26 @@ private:
             if (!status.ok()) return {PortFailure::Gone, status.systemError};
             if (!m_client) {
                 m_input.insert(m_input.end(), buffer, buffer + received);
+                KeepInputBounded();
                 continue;
             }
             TelnetBytes reply;
             m_client->Receive(buffer, received, m_input, reply);
+            KeepInputBounded();
             if (!reply.empty()) {
                 const LineStatus sent =
                     SendAll(reply, deadline.value_or(Clock::now() + std::chrono::milliseconds(1000)));
                 if (!sent.ok()) return sent;
             }
+        }
+    }
+
+    // What the device sends and nobody reads is kept as a serial driver
+    // keeps it: the newest 4 KiB, the older bytes dropped.
+    void KeepInputBounded() {
+        constexpr size_t kInputLimit = 4096;
+        if (m_input.size() > kInputLimit) {
+            m_input.erase(m_input.begin(), m_input.end() - static_cast<std::ptrdiff_t>(kInputLimit));
         }
     }
 

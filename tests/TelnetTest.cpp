@@ -104,9 +104,12 @@ TEST(Rfc2217, ServersThatRefuseFailTheOpen) {
         B answer;  // what the client says back, before any settings
     };
     const B agree = {kIac, kDo, 44, kIac, kDo, 0, kIac, kWill, 0};
-    auto with = [&agree](B more) {
-        B all = agree;
-        all.insert(all.end(), more.begin(), more.end());
+    // The agreement, then `more`: one vector built from both ranges at once
+    // (growing a copy of `agree` by insert trips GCC 12's -O3 bounds check).
+    auto with = [&agree](const B& more) {
+        B all(agree.size() + more.size());
+        std::copy(agree.begin(), agree.end(), all.begin());
+        std::copy(more.begin(), more.end(), all.begin() + static_cast<std::ptrdiff_t>(agree.size()));
         return all;
     };
     const Case cases[] = {
