@@ -473,15 +473,17 @@ size_t LogModel::RowOf(Pos p) const {
     return FirstRowOf(p.line) + SubOf(inner, RowStarts(inner.line - m_first));
 }
 
+double LogModel::WidthOf(std::string_view utf8) const {
+    double x = 0;
+    for (size_t i = 0, length = 0; i < utf8.size(); i += length) x += Advance(Decode(utf8, i, &length));
+    return x;
+}
+
 double LogModel::XOf(Pos p) const {
     const Pos inner = Inner(p);
     const std::vector<uint32_t> starts = RowStarts(inner.line - m_first);
-    const std::string_view text = Bytes(inner.line);
-    double x = 0;
-    for (size_t i = starts[SubOf(inner, starts)], length = 0; i < inner.byte; i += length) {
-        x += Advance(Decode(text, i, &length));
-    }
-    return x;
+    const size_t begin = starts[SubOf(inner, starts)];
+    return WidthOf(Bytes(inner.line).substr(begin, inner.byte - begin));
 }
 
 LogModel::Pos LogModel::PosAt(size_t row, double x) const {
@@ -489,8 +491,13 @@ LogModel::Pos LogModel::PosAt(size_t row, double x) const {
     const size_t line = m_first + at.line;
     const std::string_view text = Bytes(line);
     size_t end = at.end;
-    // A row that wraps after a space ends before it, as its End key does.
-    if (end < text.size() && end > at.begin && text[end - 1] == ' ') --end;
+    if (end < text.size() && end > at.begin) {
+        // A row that wraps after a space ends before it, as its End key
+        // does; one cut inside a word, before its last character (its end
+        // is the next row's start).
+        --end;
+        while (end > at.begin && text[end] != ' ' && IsContinuation(text[end])) --end;
+    }
     double left = 0;
     for (size_t i = at.begin, length = 0; i < end; i += length) {
         const double w = Advance(Decode(text, i, &length));

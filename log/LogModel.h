@@ -93,6 +93,9 @@ public:
     size_t FirstRowOf(size_t line) const;
     Row RowAt(size_t row) const;
     std::vector<uint32_t> RowStarts(size_t line) const;
+    // The width of a piece of text by the measure (of a row's start to a
+    // place in it, for one).
+    double WidthOf(std::string_view utf8) const;
     // The row a place shows on, and its x in that row.
     size_t RowOf(Pos p) const;
     double XOf(Pos p) const;

@@ -181,6 +181,13 @@ TEST(LogModelTest, PlacesMapToRowsAndXAndBack) {
     EXPECT_EQ(log.PosAt(1, 50), (Pos{1, 9}));
     EXPECT_EQ(log.PosAt(3, 2.9), (Pos{2, 3}));  // inside 口: before it
     EXPECT_EQ(log.PosAt(99, 0), (Pos{2, 0}));   // below the text: its last row
+    // Past the end of a row cut inside a word: before its last character,
+    // so that the place stays on that row (its end is the next row's start).
+    LogModel cut;
+    cut.SetWidth(4);
+    cut.AppendLine("abcdefgh");
+    EXPECT_EQ(cut.PosAt(0, 50), (Pos{0, 3}));
+    EXPECT_EQ(cut.RowOf(cut.PosAt(0, 50)), 0u);
     // A place inside a character goes to its start.
     log.SetCaret({2, 4}, false);
     EXPECT_EQ(log.Caret(), (Pos{2, 3}));

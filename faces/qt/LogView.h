@@ -4,22 +4,20 @@
 #include <QBasicTimer>
 #include <QString>
 
+#include "log/LogModel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 class QMenu;
-class QTextLayout;
 
 // The panel's activity log: a multi-line plain text field that a session of
-// months fills with command echoes and never trims. QPlainTextEdit keeps a
-// text block with its layout for every line (about 1 KiB a line); this view
-// keeps the text as one UTF-8 string with the start of each line, and per
-// line only the number of rows it wraps to, so that a line costs little more
-// than its characters. Only the rows in view are laid out and painted.
+// months fills with command echoes. The text, its rows, the caret and the
+// selection are the LogModel's (which keeps the newest 1,000,000 lines);
+// this view paints the rows in view and turns Qt's events into the model's
+// moves and edits.
 //
 // It behaves as the window's plain text field: each appended line is
 // scrolled into view; the text wraps at the width (at spaces, or anywhere in
@@ -43,16 +41,17 @@ public:
     // The whole text, lines joined by "\n".
     QString plainText() const;
     QString selectedText() const;
-    bool hasSelection() const { return m_anchor != m_caret; }
-    size_t lineCount() const { return m_starts.size(); }
+    bool hasSelection() const { return m_model.HasSelection(); }
+    size_t lineCount() const { return m_model.LineCount(); }
     // Rows after wrapping, over all lines.
-    size_t rowCount() const { return m_totalRows; }
+    size_t rowCount() const { return m_model.RowCount(); }
     // The line shown at a point of the viewport (the nearest line for a
     // point above or below the text).
     size_t lineAt(const QPoint& viewportPoint) const;
     // The caret: its line and its offset in that line in UTF-16 code units.
-    size_t caretLine() const { return m_caret.line; }
+    size_t caretLine() const { return m_model.Caret().line; }
     int caretColumn() const;
+    const LogModel& model() const { return m_model; }
 
     void selectAll();
     void copy() const;
@@ -79,80 +78,25 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A place in the text: a line, and a byte offset in its UTF-8 text that
-    // starts a character.
-    struct Pos {
-        size_t line = 0;
-        size_t byte = 0;
-        bool operator==(const Pos& o) const { return line == o.line && byte == o.byte; }
-        bool operator!=(const Pos& o) const { return !(*this == o); }
-        bool operator<(const Pos& o) const { return line < o.line || (line == o.line && byte < o.byte); }
-    };
-    // A row on screen: a line and its n-th wrapped row.
-    struct Row {
-        size_t line = 0;
-        size_t sub = 0;
-    };
-
-    // Storage.
-    std::string_view lineBytes(size_t line) const;
-    QString lineString(size_t line) const;
-    void replaceRange(Pos from, Pos to, const QString& text);
-
-    // Wrapping and the row index.
     void measureFont();
     qreal wrapWidth() const;
-    uint32_t countRows(std::string_view text) const;
-    void asciiBreaks(std::string_view text, std::vector<int>* starts) const;
-    void setRows(size_t line, uint32_t rows);
-    uint32_t rowsOf(size_t line) const;
-    void rebuildBlocks(size_t fromLine);
-    void relayoutAll();
-    size_t firstRowOf(size_t line) const;
-    Row rowAt(size_t row) const;
-    void layoutLine(size_t line, QTextLayout& layout) const;
-
-    // Scrolling and repainting.
     int visibleRows() const;
     void scheduleSync();
+    // Brings the scroll bar to the model's rows and top, and repaints.
     void syncScrollBar();
-    void ensureCaretVisible();
-    int topRow() const;
-
-    // Caret and selection.
-    Pos hitTest(const QPoint& viewportPoint) const;
-    void moveCaret(Pos to, bool keepAnchor);
-    Pos previousChar(Pos p) const;
-    Pos nextChar(Pos p) const;
-    Pos verticalMove(Pos p, int rows, qreal* x) const;
-    Pos rowEdge(Pos p, bool end) const;
-    QString textBetween(Pos from, Pos to) const;
-    void insertText(const QString& text);
-    void deleteSelection();
-    Pos clampPos(Pos p) const;
+    // After a move or an edit: the view where the model put it.
+    void changed();
+    LogModel::Pos hitTest(const QPoint& viewportPoint) const;
     bool handleNavigation(QKeyEvent* event);
+    void insertText(const QString& text);
     void restartBlink();
 
-    std::string m_text;             // every line's UTF-8 text, back to back
-    std::vector<uint64_t> m_starts; // where each line starts in m_text
-    std::vector<uint8_t> m_rows;    // rows of each line; kManyRows: see m_manyRows
-    std::unordered_map<size_t, uint32_t> m_manyRows;
-    // Rows before each block of kBlockLines lines, for finding a row's
-    // line and a line's row without summing every line.
-    std::vector<uint64_t> m_blockFirstRow;
-    size_t m_totalRows = 0;
-
-    qreal m_asciiAdvance[128] = {};
-    qreal m_measuredWidth = -1;  // the wrap width m_rows were counted at
+    LogModel m_model;
     int m_rowHeight = 1;
     int m_ascent = 0;
-
-    Pos m_anchor;
-    Pos m_caret;
-    qreal m_wantedX = -1;  // the caret's x kept across Up and Down
     bool m_caretOn = false;
     bool m_syncPending = false;
-    bool m_scrollToEnd = false;  // an append asks for the last row at the next sync
+    bool m_syncing = false;  // the scroll bar follows the model: no move back
     bool m_dragging = false;
     QPoint m_dragPoint;
     QBasicTimer m_blinkTimer;
