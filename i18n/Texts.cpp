@@ -66,13 +66,15 @@ constexpr TextEntry kTexts[] = {
     {Text::VideohubNotStarted, "Videohub 路由服务未启动：%1", "Videohub router not started: %1"},
     {Text::LabelsLeftOut, "名称文件 %1：%2，已忽略", "Names file %1: %2; left out"},
     {Text::LabelsUnwritable, "名称文件 %1 无法写入", "The names file %1 cannot be written"},
+    {Text::LogMenuCopy, "复制(&C)", "&Copy"},
+    {Text::LogMenuSelectAll, "全选(&A)", "Select &All"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::LabelsUnwritable) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::LogMenuSelectAll) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

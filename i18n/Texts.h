@@ -75,6 +75,9 @@ enum class Text : uint8_t {
     // be written.
     LabelsLeftOut,
     LabelsUnwritable,
+    // The log's context menu on Windows (the Qt face has Qt's own words).
+    LogMenuCopy,
+    LogMenuSelectAll,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

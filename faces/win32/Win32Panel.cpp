@@ -1,5 +1,7 @@
 #include "Win32Panel.h"
 
+#include "LogWindow.h"
+
 #include "DisplayScale.h"
 #include "faces/Layout.h"
 #include "faces/ListCompletion.h"
@@ -46,7 +48,7 @@ WindowKind WindowKindOf(ControlKind kind) {
         case ControlKind::CheckBox:
             return {L"BUTTON", BS_AUTOCHECKBOX, 0};
         case ControlKind::Memo:
-            return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, WS_EX_CLIENTEDGE};
+            return {LogWindow::kClassName, WS_VSCROLL, WS_EX_CLIENTEDGE};
         case ControlKind::Edit:
             return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
         case ControlKind::TrackBar:
@@ -155,6 +157,7 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
+    LogWindow::Register(instance);
 
     m_window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, L"", kWindowStyle, kDesignedFrame.x,
                                kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr, nullptr,
@@ -278,8 +281,7 @@ HWND Win32Panel::MakeControl(const ControlLayout& c) const {
             }
             break;
         case ControlKind::Memo:
-            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // the log is never trimmed
-            SetWindowSubclass(control, &Win32Panel::LogProc, 0, reinterpret_cast<DWORD_PTR>(self));
+            LogWindow::SetLanguage(control, m_language);
             break;
         case ControlKind::TrackBar:
             SendMessageW(control, TBM_SETRANGE, FALSE, MAKELPARAM(c.minimum, c.maximum));
@@ -343,21 +345,6 @@ LRESULT CALLBACK Win32Panel::CompletingEditProc(HWND edit, UINT message, WPARAM 
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &Win32Panel::CompletingEditProc, list);
     return DefSubclassProc(edit, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32Panel::LogProc(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR) {
-    // Ctrl+A selects the whole log, as in every other text the operator
-    // meets (the classic multi-line edit field has no such key); its
-    // character (0x01) is no text.
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    if (message == WM_KEYDOWN && wParam == 'A' && control) {
-        SendMessageW(log, EM_SETSEL, 0, -1);
-        return 0;
-    }
-    if (message == WM_CHAR && wParam == 0x01) return 0;
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(log, &Win32Panel::LogProc, id);
-    return DefSubclassProc(log, message, wParam, lParam);
 }
 
 bool Win32Panel::CompleteTyped(Control list, HWND edit, wchar_t typed) {
@@ -449,14 +436,6 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
-        case WM_NEXTDLGCTL:
-            // Tab in the multi-line log reaches the window as this message,
-            // which only a dialog would act on: move the focus ourselves.
-            if (!LOWORD(lParam)) {
-                if (HWND next = GetNextDlgTabItem(m_window, GetFocus(), wParam != 0)) SetFocus(next);
-                return 0;
-            }
-            break;
         case WM_DPICHANGED: {
             // Moved to a monitor of another DPI (or its scale changed): the
             // fonts anew, every control laid out again, and the window where
@@ -635,12 +614,13 @@ std::u16string Win32Panel::Text(Control edit) const {
 }
 
 void Win32Panel::AppendLogLine(const std::string& line) {
-    HWND memo = ControlWindow(Control::Memo1);
-    const int length = GetWindowTextLengthW(memo);
-    const std::wstring text = (length > 0 ? L"\r\n" : L"") + Widen(line);
-    SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), length);
-    SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+    LogWindow::Append(ControlWindow(Control::Memo1), line);
+}
+
+void Win32Panel::SetLanguage(uint8_t languageIndex) {
+    // Windows' own dialogs speak the system's language; the log's menu is ours.
+    m_language = languageIndex;
+    if (HWND log = m_controls[ControlIndex(Control::Memo1)]) LogWindow::SetLanguage(log, languageIndex);
 }
 
 void Win32Panel::ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) {

@@ -38,8 +38,7 @@ public:
     // when its window is first asked for (see m_unmade).
     HWND ControlWindow(Control control) const;
 
-    // Windows' own dialogs speak the system's language.
-    void SetLanguage(uint8_t) override {}
+    void SetLanguage(uint8_t languageIndex) override;
     void SetCaption(Control control, const std::string& text) override;
     void SetTitle(const std::string& text) override;
     void SetToolTip(Control control, const std::string& text) override;
@@ -60,11 +59,9 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // The edit fields of the lists that complete typed text, and the log.
+    // The edit fields of the lists that complete typed text.
     static LRESULT CALLBACK CompletingEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
                                                UINT_PTR list, DWORD_PTR panel);
-    static LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                    DWORD_PTR panel);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     // Makes the control's window at its place and in its font, and keeps it
@@ -99,6 +96,7 @@ private:
     HWND m_callTarget = nullptr;
     HCURSOR m_cursorBeforeBusy = nullptr;
     int m_dpi = 96;
+    uint8_t m_language = 1;  // of the log's context menu
     HFONT m_font = nullptr;
     HFONT m_stepFont = nullptr;
     // The controls' windows; null for an unseen control not made yet.

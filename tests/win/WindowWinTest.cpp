@@ -4,6 +4,7 @@
 // sent is read back through the panel's own port.
 
 #include "DisplayScale.h"
+#include "LogWindow.h"
 #include "Win32Panel.h"
 
 #include "faces/Layout.h"
@@ -29,10 +30,12 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -221,7 +224,11 @@ protected:
     // The log's lines without their time stamps.
     std::vector<std::wstring> log() const {
         std::vector<std::wstring> lines;
-        std::wstringstream all(text(window(C::Memo1)));
+        // The system reads the selection: all of it, then none again.
+        HWND memo = window(C::Memo1);
+        SendMessageW(memo, EM_SETSEL, 0, static_cast<LPARAM>(-1));
+        std::wstringstream all(text(memo));
+        SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(-1), 0);
         for (std::wstring line; std::getline(all, line);) {
             if (!line.empty() && line.back() == L'\r') line.pop_back();
             if (!line.empty()) lines.push_back(line.substr(20));
@@ -446,27 +453,143 @@ TEST_F(WindowWinTest, UnseenControlsAreMadeWithWhatTheFormSetOnThem) {
     EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"963");
 }
 
-TEST_F(WindowWinTest, CtrlASelectsTheWholeLog) {
+// Keys pressed with Ctrl held, as the keyboard state tells the window.
+void WithControl(const std::function<void()>& keys) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    keys();
+    state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory))) {
+            text = data;
+            GlobalUnlock(memory);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void ClearClipboard() {
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+// The log is a window of its own over the log model: a long session's
+// lines, Ctrl+A and Ctrl+C, its menu in the caption language, the mouse,
+// typed text, and what the system reads of it (WM_GETTEXT).
+TEST_F(WindowWinTest, TheLogKeepsALongSessionAndCopiesItAll) {
     startWindow();
-    click(C::Button6);  // with the port closed: a line in the log
+    HWND log = window(C::Memo1);
+    std::wstring expected;
+    const size_t count = 100000;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string line = "2026-12-17 10:00:00 CMD: 33 56 31 32 2E line " + std::to_string(i);
+        panel->AppendLogLine(line);
+        expected += (i ? L"\r\n" : L"") + std::wstring(line.begin(), line.end());
+    }
+    pump();
+    EXPECT_EQ(LogWindow::Model(log).LineCount(), count);
+    // Nothing selected: the system reads the lines in view, the newest last.
+    const std::wstring shown = text(log);
+    EXPECT_TRUE(shown.size() > 40 && expected.size() > shown.size() &&
+                expected.compare(expected.size() - shown.size(), shown.size(), shown) == 0);
+
+    ClearClipboard();
+    SetFocus(log);
+    WithControl([this] {
+        press('A');
+        press('C');
+    });
+    EXPECT_EQ(ClipboardText(), expected);
+    EXPECT_EQ(text(log), expected);  // the selection
+    EXPECT_EQ(LogWindow::Model(log).LineCount(), count);  // Ctrl+A and Ctrl+C typed nothing
+}
+
+TEST_F(WindowWinTest, TheLogsMenuSpeaksTheCaptionLanguageAndCopies) {
+    startWindow();
+    click(C::Button6);  // with the port closed: lines in the log
+    click(C::Button7);
+    HWND log = window(C::Memo1);
+    auto items = [log] {
+        HMENU menu = LogWindow::MakeMenu(log);
+        std::vector<std::wstring> texts;
+        std::vector<bool> enabled;
+        for (const UINT id : {LogWindow::kCopy, LogWindow::kSelectAll}) {
+            wchar_t item[64] = {};
+            GetMenuStringW(menu, id, item, 64, MF_BYCOMMAND);
+            texts.push_back(item);
+            enabled.push_back(!(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED));
+        }
+        DestroyMenu(menu);
+        return std::make_pair(texts, enabled);
+    };
+    auto [texts, enabled] = items();
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"&Copy\tCtrl+C", L"Select &All\tCtrl+A"}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));  // Copy waits for a selection
+    click(C::language_select);
+    std::tie(texts, enabled) = items();
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"\u590d\u5236(&C)\tCtrl+C", L"\u5168\u9009(&A)\tCtrl+A"}));
+
+    ClearClipboard();
+    SendMessageW(log, WM_COMMAND, LogWindow::kSelectAll, 0);
+    std::tie(texts, enabled) = items();
+    EXPECT_TRUE(enabled[0]);
+    SendMessageW(log, WM_COMMAND, LogWindow::kCopy, 0);
+    const std::wstring all = ClipboardText();
+    EXPECT_EQ(std::count(all.begin(), all.end(), L'\n') + 1, static_cast<long>(LogWindow::Model(log).LineCount()));
+    EXPECT_EQ(all, text(log));
+
+    // A drag along the first row selects it; the system reads the selection.
+    SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageW(log, WM_VSCROLL, SB_TOP, 0);
+    RECT client{};
+    GetClientRect(log, &client);
+    SendMessageW(log, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 2));
+    SendMessageW(log, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right / 2, 2));
+    SendMessageW(log, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right - 1, 2));
+    SendMessageW(log, WM_LBUTTONUP, 0, MAKELPARAM(client.right - 1, 2));
+    const LogModel& model = LogWindow::Model(log);
+    const LogModel::Row first = model.RowAt(0);
+    const std::wstring row = Widen(std::string(model.Line(0).substr(first.begin, first.end - first.begin)));
+    const std::wstring selected = text(log);
+    EXPECT_FALSE(selected.empty());
+    EXPECT_EQ(row.rfind(selected, 0), 0u);  // the row, from its start
+    EXPECT_GE(selected.size() + 1, row.size());                               // to its end
+}
+
+TEST_F(WindowWinTest, TextTypedIntoTheLogEditsItAndEnterStartsALine) {
+    startWindow();
     click(C::Button6);
-    HWND memo = window(C::Memo1);
-    const auto length = static_cast<DWORD>(GetWindowTextLengthW(memo));
-    ASSERT_GT(length, 0u);
-    SetFocus(memo);
-    SendMessageW(memo, EM_SETSEL, 0, 0);
-    BYTE keys[256] = {};
-    ASSERT_TRUE(GetKeyboardState(keys));
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    press('A');
-    keys[VK_CONTROL] = 0;
-    SetKeyboardState(keys);
-    DWORD start = 1, end = 0;
-    SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    EXPECT_EQ(start, 0u);
-    EXPECT_EQ(end, length);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowTextLengthW(memo)), length);  // nothing typed into it
+    HWND log = window(C::Memo1);
+    const size_t lines = LogWindow::Model(log).LineCount();
+    SetFocus(log);
+    WithControl([this] { press(VK_END); });
+    auto type = [&](const std::wstring& keys) {
+        for (const wchar_t key : keys) {
+            MSG m{log, WM_CHAR, key, 1, 0, {}};
+            if (!IsDialogMessageW(panel->Window(), &m)) DispatchMessageW(&m);
+        }
+        pump();
+    };
+    type(L"ok\x00e9");
+    press(VK_RETURN);  // through the dialog manager: a new line, no button pressed
+    type(L"x\by");
+    WithControl([&] { type(L"\x01\x03"); });  // Ctrl+A and Ctrl+C as characters: no text
+    SendMessageW(log, EM_SETSEL, 0, static_cast<LPARAM>(-1));
+    const std::wstring all = text(log);
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(all.substr(all.size() - 6), L"ok\x00e9\r\ny");
+    EXPECT_EQ(LogWindow::Model(log).LineCount(), lines + 1);
+    EXPECT_EQ(GetFocus(), log);
 }
 
 TEST_F(WindowWinTest, WhatTheGroupBoxClipsNeverShowsAndTabWalksOnlyWhatIsSeen) {
