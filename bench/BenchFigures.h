@@ -23,3 +23,21 @@ inline void FillLogLine(std::string& line, size_t number) {
     std::snprintf(text, sizeof text, "CMD: 33 56 31 32 2E 0D 0A line %09zu", number % 1000000000);
     line.assign(text, 40);
 }
+
+// The time of an append with 1 k, 10 k, 100 k and 1 M lines already in the
+// log (the median of the batches that start there; `perBatch` holds one
+// figure a batch of `batch` appends), and the last figure over the first:
+// an append that costs the same however long the log is gives 1.
+inline void PrintAppendCurve(const std::vector<double>& perBatch, size_t batch) {
+    double first = 0, last = 0;
+    for (const size_t shown : {size_t{1000}, size_t{10000}, size_t{100000}, size_t{1000000}}) {
+        const size_t from = shown / batch;
+        if (from >= perBatch.size()) break;
+        const size_t to = std::min(perBatch.size(), from + 5);
+        const double figure = Median({perBatch.begin() + static_cast<long>(from), perBatch.begin() + static_cast<long>(to)});
+        std::printf("    with %7zu lines shown       %10.2f us\n", shown, figure);
+        if (first == 0) first = figure;
+        last = figure;
+    }
+    if (first > 0) std::printf("    last / first                 %10.2f\n", last / first);
+}

@@ -147,6 +147,7 @@ int Run(size_t count) {
     }
     const Clock::time_point loopEnd = Clock::now();
     const long rssAfter = ResidentKiB();
+    const size_t lineCount = log->lineCount();
 
     // The window has not drawn anything of it yet: let the event loop run
     // until it paints the log with the last line in view.
@@ -160,7 +161,6 @@ int Run(size_t count) {
     while (!paint.Shown() && !timedOut) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const long rssShown = ResidentKiB();
 
-    const size_t lineCount = log->lineCount();
     const size_t batches = perAppend.size();
     const size_t tenth = std::max<size_t>(1, batches / 10);
     std::printf("Log: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Qt window\n", count);
@@ -169,10 +169,12 @@ int Run(size_t count) {
     std::printf("    first tenth / last tenth     %8.2f / %.2f us\n",
                 Median({perAppend.begin(), perAppend.begin() + static_cast<long>(tenth)}),
                 Median({perAppend.end() - static_cast<long>(tenth), perAppend.end()}));
+    PrintAppendCurve(perAppend, kBatch);
     std::printf("    slowest batch                %8.2f us\n", *std::max_element(perAppend.begin(), perAppend.end()));
     std::printf("  all appends                    %8.2f s\n", Microseconds(loopEnd - loopStart) / 1e6);
+    // Per line kept: beyond the bound the oldest lines go.
     std::printf("  RSS growth per line            %8.0f bytes  (%.1f -> %.1f MiB)\n",
-                static_cast<double>(rssAfter - rssBefore) * 1024.0 / static_cast<double>(count),
+                static_cast<double>(rssAfter - rssBefore) * 1024.0 / static_cast<double>(lineCount),
                 static_cast<double>(rssBefore) / 1024.0, static_cast<double>(rssAfter) / 1024.0);
     if (paint.Shown()) {
         std::printf("  last line shown after          %8.1f ms  (RSS then %.1f MiB)\n",
@@ -181,7 +183,8 @@ int Run(size_t count) {
         std::printf("  last line shown after          not within %lld s\n",
                     static_cast<long long>(kShowDeadline.count()));
     }
-    std::printf("  lines in the log               %8zu\n", lineCount);
+    std::printf("  lines in the log               %8zu  (model: %.0f bytes a line)\n", lineCount,
+                static_cast<double>(log->model().MemoryBytes()) / static_cast<double>(lineCount));
     panel.Disconnect();
     return paint.Shown() ? 0 : 1;
 }

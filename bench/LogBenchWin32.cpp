@@ -1,24 +1,25 @@
 // What the activity log costs as it grows in the native Windows window:
 // lines of 40 characters appended through the form's own path
 // (TForm1::AppendLogLine, which adds the time stamp, into Memo1 of
-// Win32Panel, a multi-line EDIT control that is never trimmed), with the
-// real window shown, the way a long session echoes command after command.
+// Win32Panel, the log window over the log model, which keeps the newest
+// 1,000,000 lines), with the real window shown, the way a long session
+// echoes command after command.
 //
-//   log_bench.exe [COUNT]      COUNT lines, 10,000 unless given
+//   log_bench.exe [COUNT]      COUNT lines, 1,000,000 unless given
 //
 // Prints the median time of one append (each batch of 1000 appends is timed
 // and divided by its size), the memory each line adds (the working set and
 // the private bytes before and after, divided by COUNT), the log's length in
 // characters, and the time from the end of the appending until the log has
-// painted with the last line in view. An EDIT control's append may cost in
-// proportion to the text already there (Wine's does), so progress lines come
-// while it runs: a run of a count that is too large shows itself early.
+// painted with the last line in view, with the time of an append at 1 k,
+// 10 k, 100 k and 1 M lines shown. Progress lines come while it runs.
 //
 // The program folder is a fresh one in the temporary folder, with a copy of
 // the logo from beside the program (UserLogo\default.jpg, which the build
 // puts there), so no settings file of another run is read.
 
 #include "BenchFigures.h"
+#include "LogWindow.h"
 #include "Win32Panel.h"
 
 #include "form/Controls.h"
@@ -43,7 +44,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr size_t kDefaultCount = 10000;
+constexpr size_t kDefaultCount = 1000000;
 constexpr size_t kBatch = 1000;
 // A progress line at each tenth of the count, and at least this often.
 constexpr auto kProgressEvery = std::chrono::seconds(10);
@@ -123,13 +124,6 @@ public:
         s_watch = this;
         m_original = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogPaintWatch::Procedure)));
-        HDC dc = GetDC(memo);
-        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(memo, WM_GETFONT, 0, 0)));
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        ReleaseDC(memo, dc);
-        m_lineHeight = std::max<int>(1, metrics.tmHeight);
     }
     ~LogPaintWatch() {
         SetWindowLongPtrW(m_memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_original));
@@ -138,15 +132,10 @@ public:
     LogPaintWatch(const LogPaintWatch&) = delete;
     LogPaintWatch& operator=(const LogPaintWatch&) = delete;
 
-    // The lines the log can show at once: its formatting rectangle over the
-    // font's line height.
-    int VisibleLines() const {
-        RECT format{};
-        SendMessageW(m_memo, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-        return std::max<int>(1, (format.bottom - format.top) / m_lineHeight);
-    }
-    int LineCount() const { return static_cast<int>(SendMessageW(m_memo, EM_GETLINECOUNT, 0, 0)); }
-    int FirstVisibleLine() const { return static_cast<int>(SendMessageW(m_memo, EM_GETFIRSTVISIBLELINE, 0, 0)); }
+    // Rows in view, rows in all, the row at the top: the log model's.
+    size_t VisibleLines() const { return LogWindow::Model(m_memo).VisibleRows(); }
+    size_t LineCount() const { return LogWindow::Model(m_memo).RowCount(); }
+    size_t FirstVisibleLine() const { return LogWindow::Model(m_memo).TopRow(); }
     bool LastLineInView() const { return FirstVisibleLine() + VisibleLines() >= LineCount(); }
 
     void Arm() {
@@ -171,7 +160,6 @@ private:
     static LogPaintWatch* s_watch;
     HWND m_memo;
     WNDPROC m_original = nullptr;
-    int m_lineHeight = 1;
     bool m_armed = false;
     size_t m_paints = 0;
     std::optional<Clock::time_point> m_shown;
@@ -197,12 +185,6 @@ void Settle() {
     }
 }
 
-std::wstring LogText(HWND memo) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(memo)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(memo, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 int Run(size_t count) {
     ProgramFolder folder;
     Win32Panel panel(GetModuleHandleW(nullptr));
@@ -213,10 +195,10 @@ int Run(size_t count) {
 
     const HWND memo = panel.ControlWindow(Control::Memo1);
     LogPaintWatch paint(memo);
-    const int lengthBefore = GetWindowTextLengthW(memo);
+    const size_t linesBefore = LogWindow::Model(memo).LineCount();
     const Memory before = ProcessMemory();
-    std::printf("Appending %zu lines of 40 characters (log %d characters; working set %.1f MiB, private %.1f MiB)\n",
-                count, lengthBefore, MiB(before.workingSet), MiB(before.privateBytes));
+    std::printf("Appending %zu lines of 40 characters (log %zu lines; working set %.1f MiB, private %.1f MiB)\n",
+                count, linesBefore, MiB(before.workingSet), MiB(before.privateBytes));
     std::fflush(stdout);
 
     std::vector<double> perAppend;  // µs, one value a batch
@@ -260,16 +242,17 @@ int Run(size_t count) {
     }
     const Memory shown = ProcessMemory();
 
-    const int length = GetWindowTextLengthW(memo);
-    const std::wstring text = LogText(memo);
+    const LogModel& model = LogWindow::Model(memo);
+    const size_t lineCount = model.LineCount();
     std::string last;
     FillLogLine(last, count);
-    const bool lastLineThere = text.size() >= last.size() &&
-                               std::equal(last.begin(), last.end(), text.end() - static_cast<long>(last.size()));
+    const std::string_view lastLine = model.Line(lineCount - 1);
+    const bool lastLineThere = lastLine.size() >= last.size() && lastLine.substr(lastLine.size() - last.size()) == last;
 
     const size_t batches = perAppend.size();
     const size_t tenth = std::max<size_t>(1, batches / 10);
-    const double appended = static_cast<double>(count);
+    // Per line kept: beyond the bound the oldest lines go.
+    const double kept = static_cast<double>(lineCount - linesBefore);
     std::printf("\nLog: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Win32 window\n",
                 count);
     std::printf("(window shown; %zu batches of up to %zu appends timed)\n\n", batches, kBatch);
@@ -277,16 +260,16 @@ int Run(size_t count) {
     std::printf("    first tenth / last tenth     %10.2f / %.2f us\n",
                 Median({perAppend.begin(), perAppend.begin() + static_cast<long>(tenth)}),
                 Median({perAppend.end() - static_cast<long>(tenth), perAppend.end()}));
+    PrintAppendCurve(perAppend, kBatch);
     std::printf("    slowest batch                %10.2f us\n", *std::max_element(perAppend.begin(), perAppend.end()));
     std::printf("  all appends                    %10.2f s\n", Seconds(loopEnd - loopStart));
     std::printf("  working set growth per line    %10.0f bytes  (%.1f -> %.1f MiB)\n",
-                (after.workingSet - before.workingSet) / appended, MiB(before.workingSet), MiB(after.workingSet));
+                (after.workingSet - before.workingSet) / kept, MiB(before.workingSet), MiB(after.workingSet));
     std::printf("  private bytes growth per line  %10.0f bytes  (%.1f -> %.1f MiB, %s)\n",
-                (after.privateBytes - before.privateBytes) / appended, MiB(before.privateBytes),
+                (after.privateBytes - before.privateBytes) / kept, MiB(before.privateBytes),
                 MiB(after.privateBytes), after.privateCounter);
-    std::printf("  log text                       %10d characters  (%.1f per line, %.1f MiB as UTF-16)\n", length,
-                static_cast<double>(length - lengthBefore) / appended,
-                MiB(static_cast<double>(length) * sizeof(wchar_t)));
+    std::printf("  lines in the log               %10zu  (model: %.0f bytes a line)\n", lineCount,
+                static_cast<double>(model.MemoryBytes()) / static_cast<double>(lineCount));
     std::printf("  log paints while appending     %10zu\n", paintsWhileAppending);
     if (paint.Shown()) {
         std::printf("  last line shown after          %10.1f ms  (%zu paints; working set then %.1f MiB, private %.1f "
@@ -297,7 +280,7 @@ int Run(size_t count) {
         std::printf("  last line shown after          not within %lld s\n",
                     static_cast<long long>(kShowDeadline.count()));
     }
-    std::printf("  display lines, wrapped         %10d  (first visible %d, %d in view)\n", paint.LineCount(),
+    std::printf("  rows, wrapped                  %10zu  (first visible %zu, %zu in view)\n", paint.LineCount(),
                 paint.FirstVisibleLine(), paint.VisibleLines());
     if (!lastLineThere) std::printf("  the log does not end with the last line appended\n");
     std::fflush(stdout);
