@@ -187,6 +187,7 @@ void Win32Panel::LayOut() {
     // font of the scale; labels then grow to their text.
     for (const ControlLayout& c : ControlLayouts()) {
         if (m_controls[ControlIndex(c.control)]) LayOutControl(c);
+        if (m_labels[ControlIndex(c.control)]) FitLabel(c.control);
     }
 }
 
@@ -195,7 +196,6 @@ void Win32Panel::LayOutControl(const ControlLayout& c) const {
     const FrameBox box = ScaledBox(c);
     SetWindowPos(control, nullptr, box.x, box.y, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), TRUE);
-    if (c.kind == ControlKind::Label) FitLabel(c.control);
 }
 
 FrameBox Win32Panel::ScaledBox(const ControlLayout& c) const {
@@ -229,7 +229,10 @@ void Win32Panel::CreateControls() {
     // takes no Tab: it is made when first asked for (ControlWindow). Its
     // messages still reach the form.
     for (const ControlLayout* c : CreationOrder()) {
-        if (IsSeen(*c)) {
+        if (c->kind == ControlKind::Label) {
+            m_labels[ControlIndex(c->control)] = DrawnLabel{Wide(c->text), true, {}};
+            FitLabel(c->control);
+        } else if (IsSeen(*c)) {
             MakeControl(*c);
         } else {
             m_unmade[ControlIndex(c->control)] = Unmade{Wide(c->text), true, c->value};
@@ -247,7 +250,6 @@ HWND Win32Panel::ControlWindow(Control control) const {
         SetWindowTextW(made, state.text.c_str());
         EnableWindow(made, state.enabled);
         if (layout.kind == ControlKind::TrackBar) SendMessageW(made, TBM_SETPOS, TRUE, state.position);
-        if (layout.kind == ControlKind::Label) FitLabel(control);
     }
     return m_controls[index];
 }
@@ -293,7 +295,6 @@ HWND Win32Panel::MakeControl(const ControlLayout& c) const {
             break;
     }
     m_controls[ControlIndex(c.control)] = control;
-    if (c.kind == ControlKind::Label) FitLabel(c.control);
     return control;
 }
 
@@ -421,6 +422,13 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(m_window, &paint);
+            DrawLabels(dc, paint.rcPaint);
+            EndPaint(m_window, &paint);
+            return 0;
+        }
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (item->hwndItem == ControlWindow(Control::Image1)) {
@@ -508,28 +516,69 @@ void Win32Panel::DrawLogo(const DRAWITEMSTRUCT& item) const {
 }
 
 void Win32Panel::SetCaption(Control control, const std::string& text) {
+    if (auto& label = m_labels[ControlIndex(control)]) {
+        label->text = Widen(text);
+        FitLabel(control);
+        return;
+    }
     if (auto& unmade = m_unmade[ControlIndex(control)]) {
         unmade->text = Widen(text);
         return;
     }
     SetWindowTextW(ControlWindow(control), Widen(text).c_str());
-    if (KindOf(control) == ControlKind::Label) FitLabel(control);
 }
 
-void Win32Panel::FitLabel(Control control) const {
+void Win32Panel::FitLabel(Control control) {
     // A label grows to its text (never below its designed width), so that
     // no caption is cut, in either language.
-    HWND label = ControlWindow(control);
-    const std::wstring text = WindowText(label);
-    HDC dc = GetDC(label);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    DrawnLabel& label = *m_labels[ControlIndex(control)];
     const ControlLayout& layout = LayoutOf(control);
-    SetWindowPos(label, nullptr, 0, 0, std::max<int>(Scale(layout.width), extent.cx), Scale(layout.height),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HDC dc = GetDC(m_window);
+    const HGDIOBJ old = SelectObject(dc, FontOf(layout));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, label.text.c_str(), static_cast<int>(label.text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    const RECT before = label.box;
+    const FrameBox box = ScaledBox(layout);
+    label.box = {box.x, box.y, box.x + std::max<int>(box.width, extent.cx), box.y + box.height};
+    if (IsSeen(layout)) {
+        InvalidateRect(m_window, &before, TRUE);
+        InvalidateRect(m_window, &label.box, TRUE);
+    }
+}
+
+void Win32Panel::DrawLabels(HDC dc, const RECT& dirty) const {
+    // As a static control of the left, unwrapped kind draws its text, on
+    // the window's face colour.
+    const HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    for (const ControlLayout& layout : ControlLayouts()) {
+        const auto& label = m_labels[ControlIndex(layout.control)];
+        RECT overlap{};
+        if (!label || !IsSeen(layout) || !IntersectRect(&overlap, &label->box, &dirty)) continue;
+        const HGDIOBJ old = SelectObject(dc, FontOf(layout));
+        SetTextColor(dc, GetSysColor(label->enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        RECT box = label->box;
+        FillRect(dc, &box, face);
+        DrawTextW(dc, label->text.c_str(), -1, &box, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
+        SelectObject(dc, old);
+    }
+}
+
+std::wstring Win32Panel::LabelText(Control label) const {
+    const auto& drawn = m_labels[ControlIndex(label)];
+    return drawn ? drawn->text : std::wstring();
+}
+
+RECT Win32Panel::LabelBox(Control label) const {
+    const auto& drawn = m_labels[ControlIndex(label)];
+    return drawn ? drawn->box : RECT{};
+}
+
+bool Win32Panel::IsLabelEnabled(Control label) const {
+    const auto& drawn = m_labels[ControlIndex(label)];
+    return drawn && drawn->enabled;
 }
 
 void Win32Panel::SetToolTip(Control control, const std::string& text) {
@@ -601,6 +650,11 @@ bool Win32Panel::IsChecked(Control checkBox) const {
 }
 
 void Win32Panel::SetEnabled(Control control, bool enabled) {
+    if (auto& label = m_labels[ControlIndex(control)]) {
+        label->enabled = enabled;
+        if (IsSeen(LayoutOf(control))) InvalidateRect(m_window, &label->box, TRUE);
+        return;
+    }
     if (auto& unmade = m_unmade[ControlIndex(control)]) {
         unmade->enabled = enabled;
         return;

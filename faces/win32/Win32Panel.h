@@ -35,8 +35,14 @@ public:
 
     HWND Window() const { return m_window; }
     // The control's window. A control the operator cannot see is made only
-    // when its window is first asked for (see m_unmade).
+    // when its window is first asked for (see m_unmade). A label has none
+    // (see m_labels).
     HWND ControlWindow(Control control) const;
+    // A label's text, its place in the window's client area (grown to its
+    // text), and whether it is enabled (drawn grey when not).
+    std::wstring LabelText(Control label) const;
+    RECT LabelBox(Control label) const;
+    bool IsLabelEnabled(Control label) const;
 
     void SetLanguage(uint8_t languageIndex) override;
     void SetCaption(Control control, const std::string& text) override;
@@ -77,7 +83,8 @@ private:
     int Scale(int value) const;
     void LayOut();
     FrameBox OuterFrame() const;
-    void FitLabel(Control control) const;
+    void FitLabel(Control control);
+    void DrawLabels(HDC dc, const RECT& dirty) const;
     void ClickFocusedButton();
     // A character typed into `list`'s edit field: completed to the first
     // entry it starts, which becomes the selection. False when it completes
@@ -113,6 +120,15 @@ private:
         int position = 0;
     };
     mutable std::array<std::optional<Unmade>, kControlCount> m_unmade{};
+    // The labels: no windows of their own, their text drawn by the window
+    // (WM_PAINT). They take no input and need none; each window of the
+    // common controls costs some 2 ms at start-up under Wine.
+    struct DrawnLabel {
+        std::wstring text;
+        bool enabled = true;
+        RECT box{};  // in the client area, at the window's scale
+    };
+    std::array<std::optional<DrawnLabel>, kControlCount> m_labels{};
     TForm1* m_form = nullptr;
     Picture m_logo;
     bool m_quitOnDestroy = true;

@@ -356,14 +356,14 @@ TEST_F(WindowWinTest, TheTextUploadAndTheLedPanelReachTheLine) {
     EXPECT_EQ(readBack(8), (B{0xFF, 0x08, 0x46, 0x00, 0x00, 0x78, 0x79, 0xFF}));
     EXPECT_TRUE(IsWindowEnabled(window(C::Button29)));
     moveSlider(C::TrackBar_Scaler_X_Pos, 25);  // 480
-    EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"480");
+    EXPECT_EQ(panel->LabelText(C::Scaler_X_Pos), L"480");
     for (int i = 0; i < 4; ++i) click(C::Button27);  // y 544
     click(C::Button29);
     EXPECT_EQ(readBack(11), (B{0xFF, 0x0B, 0x33, 0x01, 0xE0, 0x02, 0x20, 0x03, 0xC0, 0x02, 0x1C}));
     // 96 steps from the middle move the slider onto its next exact point.
     for (int i = 0; i < 96; ++i) click(C::Button21);
     EXPECT_EQ(SendMessageW(window(C::TrackBar_Scaler_X_Pos), TBM_GETPOS, 0, 0), 30);
-    EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"576");
+    EXPECT_EQ(panel->LabelText(C::Scaler_X_Pos), L"576");
 }
 
 TEST_F(WindowWinTest, TheKeyboardWorksAsOnAForm) {
@@ -436,21 +436,22 @@ TEST_F(WindowWinTest, TypedTextCompletesInTheListsAsOnTheQtFace) {
 TEST_F(WindowWinTest, UnseenControlsAreMadeWithWhatTheFormSetOnThem) {
     startWindow();
     size_t seen = 0, children = 0;
-    for (const ControlLayout& c : ControlLayouts()) seen += IsSeen(c) ? 1 : 0;
+    // Labels are drawn by the window, not made.
+    for (const ControlLayout& c : ControlLayouts()) seen += IsSeen(c) && c.kind != ControlKind::Label ? 1 : 0;
     for (HWND child = GetWindow(panel->Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         ++children;
     }
     EXPECT_EQ(children, seen);
 
     click(C::language_select);  // to Chinese: the hidden captions too
-    EXPECT_EQ(text(window(C::Label15)), L"\u9ad8\u5ea6");  // 高度
-    EXPECT_FALSE(IsWindowEnabled(window(C::Label15)));  // the LED panel is off
-    EXPECT_FALSE(IsWindowVisible(window(C::Label15)));
+    EXPECT_EQ(panel->LabelText(C::Label15), L"\u9ad8\u5ea6");  // 高度
+    EXPECT_FALSE(panel->IsLabelEnabled(C::Label15));  // the LED panel is off
+    EXPECT_EQ(window(C::Label15), nullptr);
     click(C::CheckBox1);  // on
     for (int i = 0; i < 3; ++i) click(C::Button21);  // the scaler's x, three steps up
     EXPECT_EQ(SendMessageW(window(C::TrackBar_Scaler_X_Pos), TBM_GETPOS, 0, 0), 50);
     EXPECT_TRUE(IsWindowEnabled(window(C::TrackBar_Scaler_X_Pos)));
-    EXPECT_EQ(text(window(C::Scaler_X_Pos)), L"963");
+    EXPECT_EQ(panel->LabelText(C::Scaler_X_Pos), L"963");
 }
 
 // Keys pressed with Ctrl held, as the keyboard state tells the window.
@@ -645,10 +646,16 @@ TEST_F(WindowWinTest, ControlsAndTheFrameScaleWithTheDisplay) {
         for (const ControlLayout& c : ControlLayouts()) {
             if (!IsSeen(c)) continue;
             SCOPED_TRACE(std::string(kControlNames[ControlIndex(c.control)]) + (language ? " after switching" : ""));
-            HWND w = window(c.control);
+            const bool label = c.kind == ControlKind::Label;
+            // A label is drawn by the window in the dialog font of the buttons.
+            HWND w = label ? window(C::Button6) : window(c.control);
             RECT r{};
-            GetWindowRect(w, &r);
-            MapWindowPoints(nullptr, panel->Window(), reinterpret_cast<POINT*>(&r), 2);
+            if (label) {
+                r = panel->LabelBox(c.control);
+            } else {
+                GetWindowRect(w, &r);
+                MapWindowPoints(nullptr, panel->Window(), reinterpret_cast<POINT*>(&r), 2);
+            }
             EXPECT_NEAR(r.left, scaled(c.x), 1);
             EXPECT_NEAR(r.top, scaled(c.y), 1);
             if (c.kind == ControlKind::Label) {
@@ -661,7 +668,7 @@ TEST_F(WindowWinTest, ControlsAndTheFrameScaleWithTheDisplay) {
                 EXPECT_NEAR(r.bottom - r.top, scaled(c.height), 1);
             }
             if (c.kind != ControlKind::Label && c.kind != ControlKind::Button) continue;
-            const std::wstring caption = text(w);
+            const std::wstring caption = label ? panel->LabelText(c.control) : text(w);
             HDC dc = GetDC(w);
             const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
             SIZE extent{};
