@@ -74,7 +74,7 @@ void TForm1::UpdatePortToolTips() {
     std::string list;
     for (int n = 0; n < m_discoveredPortCount; ++n) {
         if (!list.empty()) list += '\n';
-        list += describe(m_discoveredPorts[n] + 1);
+        list += describe(m_discoveredPorts[n]);
     }
     for (const RejectedNetworkPort& rejected : m_networkPorts.rejected) {
         if (!list.empty()) list += '\n';

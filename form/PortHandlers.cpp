@@ -18,11 +18,11 @@ void TForm1::Button_reflashClick() {
     m_portRoots.reserved.clear();
     for (const auto& entry : m_networkPorts.ports) m_portRoots.reserved.insert(entry.first);
     m_discoveredPortCount =
-        DiscoverPorts(WithNetworkPorts(ReadSerialCommValues(m_portRoots), m_networkPorts), m_discoveredPorts);
+        DiscoverPorts(WithNetworkPorts(ReadSerialPortNumbers(m_portRoots), m_networkPorts), m_discoveredPorts);
     m_portDevices = PortDeviceNames(m_portRoots);
     for (const auto& [number, address] : m_networkPorts.ports) m_portDevices[number] = address.Text();
     std::vector<std::string> names;
-    for (int n = 0; n < m_discoveredPortCount; ++n) names.push_back(m_portNames[m_discoveredPorts[n]]);
+    for (int n = 0; n < m_discoveredPortCount; ++n) names.push_back(m_portNames[m_discoveredPorts[n] - 1]);
     m_view.FillList(Control::ComboBox_COM, names);
     m_view.Select(Control::ComboBox_COM, 0);
     UpdatePortToolTips();
@@ -42,7 +42,7 @@ void TForm1::com_connectClick() {
     const int item = m_view.SelectedIndex(Control::ComboBox_COM);
     if (item < 0 || item >= m_discoveredPortCount) return;
 
-    m_lastPortNumber = m_discoveredPorts[item] + 1;
+    m_lastPortNumber = m_discoveredPorts[item];
     OpenPort(m_lastPortNumber);
     if (!m_port.IsOpened()) {
         ShowBox(PanelView::BoxIcon::Information, m_captions[CaptionEntry(kPairPortOpenTitle, m_language)],

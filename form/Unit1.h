@@ -242,7 +242,7 @@ private:
     CaptionTableType m_captions = BuiltInCaptions();
     PortNameTableType m_portNames = MakePortNameTable();
     uint8_t m_language = 0;  // 0 Chinese, 1 English
-    DiscoveredPortArray m_discoveredPorts{};
+    DiscoveredPortArray m_discoveredPorts{};  // the COM numbers the port list shows, in its order
     uint8_t m_discoveredPortCount = 0;
     LedGeometryValues m_ledGeometry = kLedInitialValues;
     int m_lastPortNumber = 0;                  // the COM number the connect button last tried, 0: none
