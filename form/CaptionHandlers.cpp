@@ -1,8 +1,8 @@
-// TForm1's texts: every translated caption of the window from CaptionTable,
-// the port tooltips, and the button that switches the language.
+// TForm1's texts: every translated caption of the window from the form's
+// caption table, the port tooltips, and the button that switches the
+// language.
 
 #include "ErrorBox.h"
-#include "Globals.h"
 #include "PanelTables.h"
 #include "Unit1.h"
 #include "i18n/Texts.h"
@@ -67,54 +67,52 @@ std::string LeftOutText(const RejectedNetworkPort& rejected, uint8_t languageInd
 }  // namespace
 
 void TForm1::UpdatePortToolTips() {
-    const PanelGlobals& g = Globals();
-    auto describe = [&g](int portNumber) {
-        const auto device = g.PortDevices.find(portNumber);
-        return g.PortNameTable[portNumber - 1] + (device == g.PortDevices.end() ? "" : " = " + device->second);
+    auto describe = [this](int portNumber) {
+        const auto device = m_portDevices.find(portNumber);
+        return m_portNames[portNumber - 1] + (device == m_portDevices.end() ? "" : " = " + device->second);
     };
     std::string list;
-    for (int n = 0; n < g.DiscoveredPortCount; ++n) {
+    for (int n = 0; n < m_discoveredPortCount; ++n) {
         if (!list.empty()) list += '\n';
-        list += describe(g.DiscoveredPorts[n] + 1);
+        list += describe(m_discoveredPorts[n]);
     }
-    for (const RejectedNetworkPort& rejected : g.NetworkPorts.rejected) {
+    for (const RejectedNetworkPort& rejected : m_networkPorts.rejected) {
         if (!list.empty()) list += '\n';
-        list += LeftOutText(rejected, g.LanguageIndex);
+        list += LeftOutText(rejected, m_language);
     }
     m_view.SetToolTip(Control::ComboBox_COM, list);
 
     std::string state;
-    if (g.LastPortNumber > 0) {
-        const std::string port = describe(g.LastPortNumber);
-        if (g.SerialPort.IsOpened()) {
-            state = TextOf(Text::PortHeldByPanel, g.LanguageIndex, port);
-        } else if (g.SerialPort.LastFailure() == PortFailure::Gone) {
+    if (m_lastPortNumber > 0) {
+        const std::string port = describe(m_lastPortNumber);
+        if (m_port.IsOpened()) {
+            state = TextOf(Text::PortHeldByPanel, m_language, port);
+        } else if (m_port.LastFailure() == PortFailure::Gone) {
             // It had been open: lost, not "cannot be opened".
-            const bool network = g.NetworkPorts.ports.count(g.LastPortNumber) > 0;
-            state = TextOf(Text::PortLost, g.LanguageIndex, port,
-                           TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, g.LanguageIndex));
-        } else if (g.SerialPort.LastFailure() != PortFailure::None) {
-            state = TextOf(Text::PortCannotBeOpened, g.LanguageIndex, port,
-                           FailureText(g.SerialPort.LastFailure(), g.SerialPort.LastSystemError(),
-                                       g.SerialPort.LastHolder(), g.LanguageIndex));
+            const bool network = m_networkPorts.ports.count(m_lastPortNumber) > 0;
+            state = TextOf(Text::PortLost, m_language, port,
+                           TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, m_language));
+        } else if (m_port.LastFailure() != PortFailure::None) {
+            state = TextOf(Text::PortCannotBeOpened, m_language, port,
+                           FailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(),
+                                       m_language));
         } else {
-            state = TextOf(Text::PortClosed, g.LanguageIndex, port);
+            state = TextOf(Text::PortClosed, m_language, port);
         }
     }
     m_view.SetToolTip(Control::com_connect, state);
 }
 
 void TForm1::ApplyCaptions() {
-    const PanelGlobals& g = Globals();
-    auto caption = [&g](int pair) { return g.CaptionTable[CaptionEntry(pair, g.LanguageIndex)]; };
+    auto caption = [this](int pair) { return m_captions[CaptionEntry(pair, m_language)]; };
 
-    m_view.SetLanguage(g.LanguageIndex);
+    m_view.SetLanguage(m_language);
     // The language button names the other language, in the current one.
     m_view.SetCaption(Control::language_select,
-                      caption(g.LanguageIndex == 0 ? kPairLanguageEnglish : kPairLanguageChinese));
+                      caption(m_language == 0 ? kPairLanguageEnglish : kPairLanguageChinese));
     m_view.SetTitle(caption(kPairWindowTitle));
     m_view.SetCaption(Control::com_connect,
-                      caption(g.SerialPort.IsOpened() ? kPairConnectOpen : kPairConnectClosed));
+                      caption(m_port.IsOpened() ? kPairConnectOpen : kPairConnectClosed));
     for (const CaptionedControl& c : kCaptionedControls) m_view.SetCaption(c.control, caption(c.pair));
     UpdatePortToolTips();
     WatchLineWhileOpen();
@@ -128,11 +126,10 @@ void TForm1::ApplyCaptions() {
 }
 
 void TForm1::language_selectClick() {
-    PanelGlobals& g = Globals();
-    g.LanguageIndex = g.LanguageIndex == 1 ? 0 : 1;
+    m_language = m_language == 1 ? 0 : 1;
     ApplyCaptions();
-    if (!WriteLanguageSetting(kSettingsFile, g.LanguageIndex)) {
+    if (!WriteLanguageSetting(kSettingsFile, m_language)) {
         ShowBox(PanelView::BoxIcon::Critical, ErrorBoxTitle(m_paths.executable),
-                ErrorBoxText(TextOf(Text::CannotWriteFile, g.LanguageIndex, kSettingsFile)));
+                ErrorBoxText(TextOf(Text::CannotWriteFile, m_language, kSettingsFile)));
     }
 }

@@ -1,7 +1,6 @@
 // TForm1's commands: every command leaves through SendCommand; the routing
 // and scene commands are echoed into the log.
 
-#include "Globals.h"
 #include "PanelTables.h"
 #include "Unit1.h"
 #include "CommandEcho.h"
@@ -17,24 +16,22 @@ constexpr int kTextFramePauseMs = 200;
 }  // namespace
 
 TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
-    PanelGlobals& g = Globals();
-    TSerialPort& port = g.SerialPort;
-    if (!port.IsOpened()) {
-        AppendLogLine(TextOf(Text::NotConnected, g.LanguageIndex));
+    if (!m_port.IsOpened()) {
+        AppendLogLine(TextOf(Text::NotConnected, m_language));
         return SendOutcome::NotConnected;
     }
-    const int sent = port.SendData(reinterpret_cast<const char*>(data), length);
-    if (port.DeviceLost()) {
+    const int sent = m_port.SendData(reinterpret_cast<const char*>(data), length);
+    if (m_port.DeviceLost()) {
         // The adapter is gone: the command did not go out, and the operator
         // must connect again.
-        AppendLogLine(TextOf(Text::NotConnected, g.LanguageIndex));
-        port.Close();
+        AppendLogLine(TextOf(Text::NotConnected, m_language));
+        m_port.Close();
         m_portLost = true;
         ApplyCaptions();
         return SendOutcome::NotConnected;
     }
     if (sent < length) {
-        AppendLogLine(TextOf(Text::NotSent, g.LanguageIndex));
+        AppendLogLine(TextOf(Text::NotSent, m_language));
         return SendOutcome::NotSent;
     }
     RecordSent(data, length);

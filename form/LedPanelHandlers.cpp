@@ -2,7 +2,6 @@
 // step buttons and value labels, the two apply buttons, and the LED function
 // switch that enables the panel.
 
-#include "Globals.h"
 #include "PanelTables.h"
 #include "Unit1.h"
 #include "protocol/Commands.h"
@@ -15,13 +14,13 @@ constexpr int kApplyPauseMs = 100;
 }  // namespace
 
 void TForm1::LedSliderChange(int row) {
-    LedGeometryValues& values = Globals().LedGeometry;
+    LedGeometryValues& values = m_ledGeometry;
     values[row] = SliderValue(m_view.SliderPosition(kLedRows[row].slider), kLedFullScale[row]);
     m_view.SetCaption(kLedRows[row].valueLabel, std::to_string(values[row]));
 }
 
 void TForm1::LedStep(int row, int delta) {
-    LedGeometryValues& values = Globals().LedGeometry;
+    LedGeometryValues& values = m_ledGeometry;
     values[row] += delta;
     m_view.SetCaption(kLedRows[row].valueLabel, std::to_string(values[row]));
     // The slider follows only onto its exact points.
@@ -41,7 +40,7 @@ void TForm1::SetLedSliderPosition(int row, int position) {
 
 void TForm1::SendGeometry(int rectangle) {
     const LedRectangle& r = kLedRectangles[rectangle];
-    const LedGeometryValues& v = Globals().LedGeometry;
+    const LedGeometryValues& v = m_ledGeometry;
     const GeometryFrameBytes frame =
         GeometryFrame(r.op, v[r.firstRow], v[r.firstRow + 1], v[r.firstRow + 2], v[r.firstRow + 3]);
     SendCommand(frame.data(), static_cast<int>(frame.size()));

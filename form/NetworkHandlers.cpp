@@ -3,7 +3,6 @@
 // (the control server and the Videohub router), whose clients' requests run
 // here as the window's buttons run theirs.
 
-#include "Globals.h"
 #include "Unit1.h"
 #include "i18n/Texts.h"
 #include "network/TcpListener.h"
@@ -33,7 +32,7 @@ void TForm1::RecordSent(const uint8_t* data, int length) {
     const std::string path = m_paths.programFolder + "/" + kRoutingRecordFile;
     const bool written = ReplaceFileContents(path, FormatRoutingFile(m_record));
     if (!written && !m_recordWriteFailed) {
-        AppendLogLine(TextOf(Text::RoutingRecordUnwritable, Globals().LanguageIndex, NativePath(path)));
+        AppendLogLine(TextOf(Text::RoutingRecordUnwritable, m_language, NativePath(path)));
     }
     m_recordWriteFailed = !written;
 }
@@ -45,7 +44,7 @@ void TForm1::LoadRecord() {
     if (!bytes) {
         // None yet is no problem; one that cannot be read is said.
         if (exists) {
-            AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path),
+            AppendLogLine(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path),
                                  "not a readable file of at most 64 KiB"));
         }
         return;
@@ -53,7 +52,7 @@ void TForm1::LoadRecord() {
     std::string problem;
     const std::optional<RoutingRecord> record = ParseRoutingFile(*bytes, &problem);
     if (!record) {
-        AppendLogLine(TextOf(Text::RoutingRecordUnreadable, Globals().LanguageIndex, NativePath(path), problem));
+        AppendLogLine(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path), problem));
         return;
     }
     m_record = *record;
@@ -70,7 +69,7 @@ void TForm1::LoadLabels() {
         problems.push_back("not a readable file of at most 64 KiB");
     }
     for (const std::string& problem : problems) {
-        AppendLogLine(TextOf(Text::LabelsLeftOut, Globals().LanguageIndex, NativePath(path), problem));
+        AppendLogLine(TextOf(Text::LabelsLeftOut, m_language, NativePath(path), problem));
     }
     ShowLabelsInLists();
 }
@@ -97,13 +96,13 @@ bool TForm1::NameChannels(const std::string& client, bool inputs,
     ChannelLabels labels = m_labels;
     for (const auto& [channel, name] : names) {
         (inputs ? labels.inputs : labels.outputs)[channel] = name;
-        AppendLogLine(TextOf(Text::ControlClientCommand, Globals().LanguageIndex, client,
+        AppendLogLine(TextOf(Text::ControlClientCommand, m_language, client,
                              std::string(inputs ? "INPUT " : "OUTPUT ") + std::to_string(channel + 1) + " NAME " +
                                  (name.empty() ? "-" : name)));
     }
     const std::string path = m_paths.programFolder + "/" + kLabelsFile;
     if (!ReplaceFileContents(path, FormatLabelsFile(labels))) {
-        AppendLogLine(TextOf(Text::LabelsUnwritable, Globals().LanguageIndex, NativePath(path)));
+        AppendLogLine(TextOf(Text::LabelsUnwritable, m_language, NativePath(path)));
         return false;
     }
     m_labels = labels;
@@ -114,7 +113,7 @@ bool TForm1::NameChannels(const std::string& client, bool inputs,
 }
 
 std::string TForm1::RunClientCommand(const std::string& client, const ControlRequest& request) {
-    AppendLogLine(TextOf(Text::ControlClientCommand, Globals().LanguageIndex, client, RequestText(request)));
+    AppendLogLine(TextOf(Text::ControlClientCommand, m_language, client, RequestText(request)));
     ReopenLostPort();
     switch (SendAndEcho(DeviceCommand(request), PauseAfter(request))) {
     case SendOutcome::Sent: return "OK " + RequestText(request);
@@ -154,7 +153,7 @@ std::function<void(std::function<void()>)> TForm1::FormThreadPost() {
 }
 
 bool TForm1::ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort, ListenSettings& settings) {
-    const uint8_t language = Globals().LanguageIndex;
+    const uint8_t language = m_language;
     settings = ReadListenSettings(m_paths.programFolder + "/" + kPanelNetworkFile, section, defaultPort);
     std::string problem;
     switch (settings.problem) {
@@ -169,7 +168,7 @@ bool TForm1::ListenerSettings(const char* section, Text notStarted, uint16_t def
 
 bool TForm1::Listening(SocketStatus status, const ListenSettings& settings, Text listening, Text notStarted,
                        const std::string& where) {
-    const uint8_t language = Globals().LanguageIndex;
+    const uint8_t language = m_language;
     if (!status.ok()) {
         AppendLogLine(TextOf(notStarted, language,
                              TextOf(Text::ControlCannotListen, language, EndpointText(settings.where),

@@ -3,7 +3,6 @@
 
 #include "Unit1.h"
 
-#include "Globals.h"
 #include "Logo.h"
 #include "i18n/Texts.h"
 #include "platform/Platform.h"
@@ -18,9 +17,9 @@ constexpr int kLogoBoxHeight = 105;
 
 }  // namespace
 
-TForm1::TForm1(PanelView& view, const AppPaths& paths) : m_view(view), m_paths(paths) {
+TForm1::TForm1(PanelView& view, const AppPaths& paths)
+    : m_view(view), m_paths(paths), m_portRoots(paths.ports) {
     // 1. The serial ports present, with the overrides beside the program.
-    Globals().PortRoots = paths.ports;
     Button_reflashClick();
     // 2. The program's folder becomes the working directory; a failure
     //    leaves relative paths on the folder the program was started in.
@@ -57,11 +56,10 @@ void TForm1::ShowBox(PanelView::BoxIcon icon, const std::string& title, const st
 }
 
 void TForm1::ReadSettings() {
-    PanelGlobals& g = Globals();
     const PanelSettings settings = ReadPanelSettings(kSettingsFile);
-    g.LanguageIndex = settings.languageIndex;
-    g.CaptionTable[CaptionEntry(kPairWindowTitle, 0)] = settings.titleChinese;
-    g.CaptionTable[CaptionEntry(kPairWindowTitle, 1)] = settings.titleEnglish;
+    m_language = settings.languageIndex;
+    m_captions[CaptionEntry(kPairWindowTitle, 0)] = settings.titleChinese;
+    m_captions[CaptionEntry(kPairWindowTitle, 1)] = settings.titleEnglish;
 }
 
 void TForm1::LoadLogo() {

@@ -4,16 +4,22 @@
 #include "PanelView.h"
 #include "Ticker.h"
 #include "control/ControlServer.h"
+#include "i18n/Captions.h"
 #include "i18n/Texts.h"
+#include "led/LedGeometry.h"
+#include "network/NetworkPorts.h"
 #include "protocol/Commands.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
-#include "videohub/VideohubServer.h"
+#include "serial/PortDiscovery.h"
 #include "serial/PortList.h"
+#include "serial/Serialport.h"
+#include "videohub/VideohubServer.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,8 +41,9 @@ public:
 
 // The panel's one window, without any window toolkit: the start-up sequence
 // and one handler per control event, named control + event. It reaches its
-// controls only through the PanelView it is given; every other value lives
-// in Globals(). Each handler runs to its end on the user-interface thread.
+// controls only through the PanelView it is given; the serial port, the
+// tables, the language and the LED values are its own, built with it and
+// gone with it. Each handler runs to its end on the user-interface thread.
 class TForm1 {
 public:
     // Runs the start-up sequence. Throws PanelError when the logo cannot be
@@ -48,7 +55,7 @@ public:
 
     // Adds "yyyy-mm-dd hh:nn:ss " and the text as the log's new last line.
     void AppendLogLine(const std::string& text);
-    // Sets every translated caption and the title for LanguageIndex.
+    // Sets every translated caption and the title for the current language.
     void ApplyCaptions();
     // What became of a command.
     enum class SendOutcome {
@@ -85,6 +92,16 @@ public:
     const VideohubServer* Videohub() const { return m_videohub.get(); }
     // Enables the LED picture panel's 44 controls when CheckBox1 is ticked.
     void UpdateLedPanelState();
+    // The panel's serial port; the mutable one lets a test talk over the
+    // open line directly.
+    const TSerialPort& Port() const { return m_port; }
+    TSerialPort& Port() { return m_port; }
+    // The window's language: 0 Chinese, 1 English (another value from the
+    // settings file shows English).
+    uint8_t Language() const { return m_language; }
+    // The LED picture panel's eight values, as the sliders and the step
+    // buttons left them.
+    const LedGeometryValues& LedGeometry() const { return m_ledGeometry; }
 
     // Port selection and language.
     void Button_reflashClick();
@@ -215,6 +232,21 @@ private:
 
     PanelView& m_view;
     AppPaths m_paths;
+    // The port and the tables it looks its devices up in come first, so that
+    // they go last: the port closes a line still open after the listeners
+    // and the line's watch have stopped, and before the roots and the
+    // network ports it reads go.
+    PortListRoots m_portRoots;        // where COM numbers lead on Linux
+    NetworkPortTable m_networkPorts;  // the COM numbers that lead to serial device servers (ports.ini)
+    TSerialPort m_port{m_portRoots, &m_networkPorts};
+    CaptionTableType m_captions = BuiltInCaptions();
+    PortNameTableType m_portNames = MakePortNameTable();
+    uint8_t m_language = 0;  // 0 Chinese, 1 English
+    DiscoveredPortArray m_discoveredPorts{};  // the COM numbers the port list shows, in its order
+    uint8_t m_discoveredPortCount = 0;
+    LedGeometryValues m_ledGeometry = kLedInitialValues;
+    int m_lastPortNumber = 0;                  // the COM number the connect button last tried, 0: none
+    std::map<int, std::string> m_portDevices;  // the device behind each COM number, at the last scan
     RoutingRecord m_record;
     ChannelLabels m_labels;
     bool m_listsNamed = false;  // the lists show names, not the form's own entries

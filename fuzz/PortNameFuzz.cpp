@@ -1,12 +1,14 @@
 // libFuzzer target for the port names of the registry's port key
-// (MatchPortName, DiscoverPorts). The input is a list of value texts, how
-// many times the list repeats, and whether the key exists.
+// (MatchPortName) and the list made of the numbers they give
+// (DiscoverPorts). The input is a list of value texts, how many times the
+// list repeats, and whether the key exists.
 //
 //   - MatchPortName gives -1 or an index 0..255, and an index exactly when
 //     the text up to its first NUL is three characters and then the number
 //     1..256 without a leading zero (the first three are not compared);
 //     "COM1" ... "COM256" give 0 ... 255;
-//   - DiscoverPorts lists, sorted, the indexes of the first 255 values that
+//   - DiscoverPorts, given each value's index + 1 (0 for a value naming no
+//     port), lists, sorted, the port numbers of the first 255 values that
 //     name a port, returns their count and leaves the rest of the array as
 //     it was; no key lists nothing.
 
@@ -70,24 +72,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Repeated, so that short inputs also name more than 255 ports.
     std::vector<std::string> listed;
     for (int r = 0; r < repeat; ++r) listed.insert(listed.end(), values.begin(), values.end());
-    std::vector<int16_t> expected;
+    std::vector<int> numbers;
+    std::vector<int> expected;
     for (const std::string& value : listed) {
-        if (expected.size() == static_cast<size_t>(kMaxDiscoveredPorts)) break;
+        numbers.push_back(MatchPortName(value) + 1);
         const int index = NamedIndex(value);
-        if (index >= 0) expected.push_back(static_cast<int16_t>(index));
+        if (index >= 0 && expected.size() < static_cast<size_t>(kMaxDiscoveredPorts)) expected.push_back(index + 1);
     }
     std::sort(expected.begin(), expected.end());
 
-    constexpr int16_t kUntouched = -7;
+    constexpr int kUntouched = -7;
     DiscoveredPortArray ports;
     ports.fill(kUntouched);
-    const uint8_t count =
-        DiscoverPorts(keyExists ? std::optional<std::vector<std::string>>(listed) : std::nullopt, ports);
+    const uint8_t count = DiscoverPorts(keyExists ? std::optional<std::vector<int>>(numbers) : std::nullopt, ports);
     if (!keyExists) expected.clear();
 
     FUZZ_CHECK(static_cast<size_t>(count) == expected.size(), "count", std::to_string(count), "expected", std::to_string(expected.size()));
     FUZZ_CHECK(std::equal(expected.begin(), expected.end(), ports.begin()), "count", std::to_string(count));
-    FUZZ_CHECK(std::all_of(ports.begin() + count, ports.end(), [](int16_t p) { return p == kUntouched; }),
+    FUZZ_CHECK(std::all_of(ports.begin() + count, ports.end(), [](int p) { return p == kUntouched; }),
                "count", std::to_string(count));
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 // Every text the operator reads beyond the window's captions (which are
-// CaptionTable's, in Captions.h): log lines, tooltips, the reasons a port
+// the caption table's, in Captions.h): log lines, tooltips, the reasons a port
 // fails, message-box texts and the default window titles. Each entry holds
 // its Chinese and its English text; the texts themselves are in Texts.cpp,
 // one line per entry, so that a translator or a reviewer sees them together.

@@ -28,29 +28,27 @@ int MatchPortName(const std::string& valueData) {
     return -1;
 }
 
-uint8_t DiscoverPorts(const std::optional<std::vector<std::string>>& values,
-                      DiscoveredPortArray& ports) {
-    if (!values) return 0;
+uint8_t DiscoverPorts(const std::optional<std::vector<int>>& numbers, DiscoveredPortArray& ports) {
+    if (!numbers) return 0;
     int count = 0;
-    for (const std::string& value : *values) {
+    for (const int number : *numbers) {
         if (count == kMaxDiscoveredPorts) break;
-        const int index = MatchPortName(value);
-        if (index < 0) continue;
-        ports[count++] = static_cast<int16_t>(index);
+        if (number < 1 || number > 256) continue;
+        ports[count++] = number;
     }
     std::sort(ports.begin(), ports.begin() + count);
     return static_cast<uint8_t>(count);
 }
 
-std::optional<std::vector<std::string>> WithNetworkPorts(const std::optional<std::vector<std::string>>& values,
-                                                         const NetworkPortTable& network) {
-    if (!values && network.ports.empty()) return std::nullopt;
-    std::vector<std::string> all;
-    if (values) {
-        for (const std::string& value : *values) {
-            if (!network.ports.count(MatchPortName(value) + 1)) all.push_back(value);
+std::optional<std::vector<int>> WithNetworkPorts(const std::optional<std::vector<int>>& numbers,
+                                                 const NetworkPortTable& network) {
+    if (!numbers && network.ports.empty()) return std::nullopt;
+    std::vector<int> all;
+    if (numbers) {
+        for (const int number : *numbers) {
+            if (!network.ports.count(number)) all.push_back(number);
         }
     }
-    for (const auto& entry : network.ports) all.push_back("COM" + std::to_string(entry.first));
+    for (const auto& entry : network.ports) all.push_back(entry.first);
     return all;
 }

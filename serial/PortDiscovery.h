@@ -17,20 +17,20 @@ PortNameTableType MakePortNameTable();
 // 6: COM100-256); -1 when it names none.
 int MatchPortName(const std::string& valueData);
 
-using DiscoveredPortArray = std::array<int16_t, 256>;
+// The COM numbers of the listed ports, 1 ... 256.
+using DiscoveredPortArray = std::array<int, 256>;
 
-// At most this many ports are listed; further values are not.
+// At most this many ports are listed; further numbers are not.
 constexpr int kMaxDiscoveredPorts = 255;
 
-// Fills `ports` with the sorted indexes of the ports that `values` name and
-// returns how many are in use. A value naming no port is skipped; entries
-// beyond the count are left as they were. No key (nullopt) gives 0.
-// `values` (the machine's own ports) with the network ports added as
-// "COMn"; a value of a number that the network ports name is left out, so
+// `numbers` (the machine's own ports) with the network ports' numbers
+// added; a number that the network ports name is left out of `numbers`, so
 // that the network port wins it. No key (nullopt) with network ports gives
 // those alone.
-std::optional<std::vector<std::string>> WithNetworkPorts(const std::optional<std::vector<std::string>>& values,
-                                                         const NetworkPortTable& network);
+std::optional<std::vector<int>> WithNetworkPorts(const std::optional<std::vector<int>>& numbers,
+                                                 const NetworkPortTable& network);
 
-uint8_t DiscoverPorts(const std::optional<std::vector<std::string>>& values,
-                      DiscoveredPortArray& ports);
+// Fills `ports` with the sorted port numbers of `numbers` and returns how
+// many are in use. A number outside 1 ... 256 names no port and is skipped;
+// entries beyond the count are left as they were. No key (nullopt) gives 0.
+uint8_t DiscoverPorts(const std::optional<std::vector<int>>& numbers, DiscoveredPortArray& ports);

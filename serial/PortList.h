@@ -31,10 +31,11 @@ PortListRoots ProgramPortListRoots(const std::string& programFolder);
 // The same with ports/ in the working directory.
 const PortListRoots& MachinePortListRoots();
 
-// The value data of the port key, one text per port ("COM3"), in the order
-// the platform yields them, with the machine's ports renumbered around the
-// reserved numbers; nullopt when the key cannot be opened.
-std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots& roots);
+// The COM number of each of the machine's ports, in the order the platform
+// yields them, with the ports renumbered around the reserved numbers;
+// nullopt when the port key cannot be opened. On Windows the key's texts
+// ("COM3") are read with MatchPortName, and one naming no port is left out.
+std::optional<std::vector<int>> ReadSerialPortNumbers(const PortListRoots& roots);
 
 // The device to open for COM portNumber; empty when there is none.
 std::string SerialDevicePath(const PortListRoots& roots, int portNumber);

@@ -164,12 +164,10 @@ const PortListRoots& MachinePortListRoots() {
     return roots;
 }
 
-std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots& roots) {
-    std::vector<std::string> values;
-    for (const auto& [number, path] : BuildPortMap(roots)) {
-        values.push_back("COM" + std::to_string(number));
-    }
-    return values;
+std::optional<std::vector<int>> ReadSerialPortNumbers(const PortListRoots& roots) {
+    std::vector<int> numbers;
+    for (const auto& entry : BuildPortMap(roots)) numbers.push_back(entry.first);
+    return numbers;
 }
 
 std::string SerialDevicePath(const PortListRoots& roots, int portNumber) {

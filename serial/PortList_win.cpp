@@ -22,16 +22,22 @@ const PortListRoots& MachinePortListRoots() {
 
 namespace {
 
-// The values of the port key, name ("\Device\Serial0") and data ("COM1"),
-// in the registry's order; nullopt when the key cannot be opened. A value
-// that cannot be read (its name or data too long) names no port we could
-// open: it is left out.
-std::optional<std::vector<std::pair<std::string, std::string>>> ReadSerialCommKey() {
+// One value of the port key, with the COM number its data names, read once.
+struct SerialCommValue {
+    std::string name;  // "\Device\Serial0"
+    std::string data;  // "COM1"
+    int number;        // 1 for "COM1" (MatchPortName); 0 when the data names no port
+};
+
+// The values of the port key, in the registry's order; nullopt when the key
+// cannot be opened. A value that cannot be read (its name or data too long)
+// names no port we could open: it is left out.
+std::optional<std::vector<SerialCommValue>> ReadSerialCommKey() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<SerialCommValue> values;
     for (DWORD i = 0;; ++i) {
         char name[256];
         DWORD nameSize = sizeof name;
@@ -41,7 +47,9 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ReadSerialCommKe
         if (result == ERROR_NO_MORE_ITEMS) break;
         if (result != ERROR_SUCCESS) continue;
         const char* text = reinterpret_cast<const char*>(data);
-        values.emplace_back(std::string(name, nameSize), std::string(text, strnlen(text, dataSize)));
+        std::string valueData(text, strnlen(text, dataSize));
+        const int number = MatchPortName(valueData) + 1;
+        values.push_back({std::string(name, nameSize), std::move(valueData), number});
     }
     RegCloseKey(key);
     return values;
@@ -49,37 +57,33 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ReadSerialCommKe
 
 // The machine's ports that a reserved number (a network port's) displaces,
 // by the number the panel gives them instead, as on Linux the next free
-// number from COM161 up: each with its value name and data, which opens it.
-struct MovedPort {
-    std::string name;  // "\\Device\\Serial0"
-    std::string data;  // "COM1"
-};
-std::map<int, MovedPort> MovedPorts(const std::vector<std::pair<std::string, std::string>>& entries,
-                                    const PortListRoots& roots) {
+// number from COM161 up: each with its value, whose data opens it.
+std::map<int, SerialCommValue> MovedPorts(const std::vector<SerialCommValue>& entries,
+                                          const PortListRoots& roots) {
     std::set<int> taken = roots.reserved;
-    for (const auto& entry : entries) taken.insert(MatchPortName(entry.second) + 1);
-    std::map<int, MovedPort> moved;
+    for (const SerialCommValue& entry : entries) taken.insert(entry.number);
+    std::map<int, SerialCommValue> moved;
     int next = 161;
-    for (const auto& [name, data] : entries) {
-        if (!roots.reserved.count(MatchPortName(data) + 1)) continue;
+    for (const SerialCommValue& entry : entries) {
+        if (!roots.reserved.count(entry.number)) continue;
         while (next <= 256 && taken.count(next)) ++next;
         if (next > 256) break;
-        moved[next++] = {name, data};
+        moved[next++] = entry;
     }
     return moved;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadSerialCommValues(const PortListRoots& roots) {
+std::optional<std::vector<int>> ReadSerialPortNumbers(const PortListRoots& roots) {
     const auto entries = ReadSerialCommKey();
     if (!entries) return std::nullopt;
-    std::vector<std::string> values;
-    for (const auto& entry : *entries) {
-        if (!roots.reserved.count(MatchPortName(entry.second) + 1)) values.push_back(entry.second);
+    std::vector<int> numbers;
+    for (const SerialCommValue& entry : *entries) {
+        if (entry.number > 0 && !roots.reserved.count(entry.number)) numbers.push_back(entry.number);
     }
-    for (const auto& entry : MovedPorts(*entries, roots)) values.push_back("COM" + std::to_string(entry.first));
-    return values;
+    for (const auto& entry : MovedPorts(*entries, roots)) numbers.push_back(entry.first);
+    return numbers;
 }
 
 std::string SerialDevicePath(const PortListRoots& roots, int portNumber) {
@@ -100,9 +104,10 @@ std::map<int, std::string> PortDeviceNames(const PortListRoots& roots) {
     std::map<int, std::string> names;
     const auto entries = ReadSerialCommKey();
     if (!entries) return names;
-    for (const auto& entry : *entries) {
-        const int index = MatchPortName(entry.second);
-        if (index >= 0 && !roots.reserved.count(index + 1)) names.emplace(index + 1, entry.first);  // the first counts
+    for (const SerialCommValue& entry : *entries) {
+        if (entry.number > 0 && !roots.reserved.count(entry.number)) {
+            names.emplace(entry.number, entry.name);  // the first counts
+        }
     }
     // A moved port says which of the machine's ports it is.
     for (const auto& [number, port] : MovedPorts(*entries, roots)) names[number] = port.name + " (" + port.data + ")";

@@ -33,7 +33,7 @@ protected:
                                             std::to_string(videohubPort) + "\n");
         startWindow();
         click("com_connect");
-        ASSERT_TRUE(Globals().SerialPort.IsOpened());
+        ASSERT_TRUE(m_form->Port().IsOpened());
     }
 
     void click(const char* name) { control<QAbstractButton>(name)->click(); }
@@ -132,7 +132,6 @@ TEST_F(EndToEndTest, AControlClientRoutesTheDeviceThroughTheWindow) {
     watcher.reset();
     m_form.reset();
     m_panel.reset();
-    ResetGlobals();
     startWindow();
     c = client();
     c->send("STATUS\n");

@@ -87,14 +87,15 @@ TEST(NetworkPorts, GoodLinesNamePortsAndBadOnesSayWhy) {
 
 TEST(NetworkPorts, ANetworkPortWinsItsNumberFromTheMachinesPort) {
     NetworkPortTable table = ParseNetworkPorts("[Network]\nCOM3=tcp://rack:4001\nCOM40=tcp://rack:4002\n");
-    const auto values = WithNetworkPorts(std::vector<std::string>{"COM1", "COM3", "ABC3", "COM7"}, table);
-    ASSERT_TRUE(values);
-    EXPECT_EQ(*values, (std::vector<std::string>{"COM1", "COM7", "COM3", "COM40"}));
+    // The machine's COM3 twice (two values of the port key name it).
+    const auto numbers = WithNetworkPorts(std::vector<int>{1, 3, 3, 7}, table);
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(*numbers, (std::vector<int>{1, 7, 3, 40}));
     DiscoveredPortArray ports{};
-    EXPECT_EQ(DiscoverPorts(values, ports), 4);
-    EXPECT_EQ(std::vector<int>(ports.begin(), ports.begin() + 4), (std::vector<int>{0, 2, 6, 39}));
+    EXPECT_EQ(DiscoverPorts(numbers, ports), 4);
+    EXPECT_EQ(std::vector<int>(ports.begin(), ports.begin() + 4), (std::vector<int>{1, 3, 7, 40}));
     // No port key at all: the network ports alone; none either: no list.
-    EXPECT_EQ(*WithNetworkPorts(std::nullopt, table), (std::vector<std::string>{"COM3", "COM40"}));
+    EXPECT_EQ(*WithNetworkPorts(std::nullopt, table), (std::vector<int>{3, 40}));
     EXPECT_FALSE(WithNetworkPorts(std::nullopt, NetworkPortTable{}));
 }
 

@@ -30,7 +30,7 @@ protected:
         if (uartType) tree.writeFile("sys/" + name + "/type", uartType);
     }
 
-    std::vector<std::string> values() const { return ReadSerialCommValues(roots).value(); }
+    std::vector<int> numbers() const { return ReadSerialPortNumbers(roots).value(); }
 
     std::string path(int portNumber) const { return SerialDevicePath(roots, portNumber); }
 
@@ -45,7 +45,7 @@ TEST_F(PortListTest, NumbersKernelDevicesByFamily) {
     addDevice("ttyUSB63");
     addDevice("ttyACM0");
     addDevice("ttyACM1");
-    EXPECT_EQ(values(), (std::vector<std::string>{"COM1", "COM32", "COM33", "COM96", "COM97", "COM98"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 32, 33, 96, 97, 98}));
     EXPECT_EQ(path(33), tree.file("dev/ttyUSB0"));
     EXPECT_EQ(path(98), tree.file("dev/ttyACM1"));
     EXPECT_EQ(path(2), "");
@@ -56,7 +56,7 @@ TEST_F(PortListTest, OtherFamiliesCountFrom161InNameOrder) {
     addDevice("ttyAMA2");
     addDevice("rfcomm0");
     addDevice("ttyUSB64");  // beyond its family's range
-    EXPECT_EQ(values(), (std::vector<std::string>{"COM161", "COM162", "COM163", "COM164"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{161, 162, 163, 164}));
     EXPECT_EQ(path(161), tree.file("dev/rfcomm0"));
     EXPECT_EQ(path(162), tree.file("dev/ttyAMA2"));
     EXPECT_EQ(path(163), tree.file("dev/ttyAMA10"));
@@ -73,10 +73,10 @@ TEST_F(PortListTest, LeavesOutWhatIsNoSerialPort) {
     tree.writeFile("dev/tty0", "");         // a console
     tree.makeDirs("sys/tty0");
     tree.makeDirs("sys/ttyUSB5/device");    // in sysfs, but no /dev node
-    EXPECT_EQ(values(), (std::vector<std::string>{"COM1"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{1}));
     // No numbers shift around the lines that are left out.
     addDevice("ttyS4", "4");
-    EXPECT_EQ(values(), (std::vector<std::string>{"COM1", "COM5"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 5}));
 }
 
 TEST_F(PortListTest, OverridesPinNumbersToDevices) {
@@ -91,7 +91,7 @@ TEST_F(PortListTest, OverridesPinNumbersToDevices) {
     tree.symlink(pty.slavePath(), "ports/com05");
     tree.symlink(pty.slavePath(), "ports/comx");
 
-    EXPECT_EQ(values(), (std::vector<std::string>{"COM5", "COM33", "COM161"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{5, 33, 161}));
     EXPECT_EQ(path(33), tree.file("ports/COM33"));
     EXPECT_EQ(path(5), tree.file("ports/com5"));
     // The device whose number was taken moves to the numbers from 161 on.
@@ -111,37 +111,37 @@ TEST_F(PortListTest, NumbersANetworkPortHoldsMoveTheirDevicesUpAsALinkDoes) {
     const struct {
         const char* what;
         std::set<int> reserved;
-        std::vector<std::string> values;
+        std::vector<int> numbers;
         std::map<int, std::string> paths;
     } cases[] = {
         {"none reserved",
          {},
-         {"COM1", "COM5", "COM7", "COM33", "COM161"},
+         {1, 5, 7, 33, 161},
          {{1, "dev/ttyS0"}, {5, "ports/com5"}, {33, "dev/ttyUSB0"}, {161, "dev/ttyAMA0"}}},
         {"COM1 held: ttyS0 moves",
          {1},
-         {"COM5", "COM7", "COM33", "COM161", "COM162"},
+         {5, 7, 33, 161, 162},
          {{1, ""}, {161, "dev/ttyAMA0"}, {162, "dev/ttyS0"}}},
         {"a link's number held: the link moves first",
          {5, 33},
-         {"COM1", "COM7", "COM161", "COM162", "COM163"},
+         {1, 7, 161, 162, 163},
          {{5, ""}, {161, "ports/com5"}, {162, "dev/ttyAMA0"}, {163, "dev/ttyUSB0"}}},
         {"161 held too: the moved ones go round it",
          {1, 161},
-         {"COM5", "COM7", "COM33", "COM162", "COM163"},
+         {5, 7, 33, 162, 163},
          {{161, ""}, {162, "dev/ttyAMA0"}, {163, "dev/ttyS0"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         roots.reserved = c.reserved;
-        EXPECT_EQ(values(), c.values);
+        EXPECT_EQ(numbers(), c.numbers);
         for (const auto& [number, file] : c.paths) EXPECT_EQ(path(number), file.empty() ? "" : tree.file(file)) << number;
     }
 }
 
 TEST_F(PortListTest, MissingFoldersGiveAnEmptyList) {
     roots = {tree.file("none"), tree.file("none"), tree.file("none"), "", {}};
-    EXPECT_EQ(values(), std::vector<std::string>{});
+    EXPECT_EQ(numbers(), std::vector<int>{});
     EXPECT_EQ(path(1), "");
 }
 

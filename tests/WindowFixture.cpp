@@ -17,7 +17,6 @@ MessageBoxWatcher::MessageBoxWatcher() {
 }
 
 void WindowTest::SetUp() {
-    ResetGlobals();
     m_startDir = QDir::currentPath();
     folder.layOutProgramFolder(LCDWALL_DEFAULT_LOGO);
 }
@@ -25,7 +24,6 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
     m_form.reset();
     m_panel.reset();
-    ResetGlobals();
     QDir::setCurrent(m_startDir);
 }
 

@@ -2,7 +2,6 @@
 
 #include "QtPanel.h"
 
-#include "form/Globals.h"
 #include "form/Unit1.h"
 #include "support/Pty.h"
 #include "support/TempDir.h"

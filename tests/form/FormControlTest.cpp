@@ -43,7 +43,7 @@ protected:
     }
     void connectPort() {
         click(C::com_connect);
-        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        ASSERT_TRUE(form->Port().IsOpened());
     }
     // A client whose waits keep the form's posted work running, as the
     // window's event loop does.
@@ -135,7 +135,6 @@ TEST_F(ControlFormTest, TheRecordFollowsScenesAndTheWindowAndComesBackAfterARest
     c.reset();
     watcher.reset();
     form.reset();
-    ResetGlobals();
     startForm();
     EXPECT_EQ(form->Record().outputs[0], 7);
     EXPECT_EQ(form->Record().outputs[11], 3);
@@ -174,7 +173,7 @@ TEST_F(ControlFormTest, AClosedPortAnswersNotConnectedAndALostOneIsOpenedAgainWh
     // The operator's Close is never undone.
     click(C::com_connect);
     EXPECT_EQ(ask(*c, "ROUTE 3 12"), "ERR 20 not connected");
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
 }
 
 TEST_F(ControlFormTest, WithoutReconnectALostPortStaysClosed) {
@@ -184,7 +183,7 @@ TEST_F(ControlFormTest, WithoutReconnectALostPortStaysClosed) {
     pty.closeMaster();
     EXPECT_EQ(ask(*c, "ROUTE 1 2"), "ERR 20 not connected");
     EXPECT_EQ(ask(*c, "ROUTE 1 2"), "ERR 20 not connected");
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
 }
 
 TEST_F(ControlFormTest, AClientsCommandWaitsForAnOpenMessageBox) {

@@ -3,14 +3,12 @@
 #include <cstdio>
 
 void FormTest::SetUp() {
-    ResetGlobals();
     startDir = std::filesystem::current_path();
     folder.layOutProgramFolder(LCDWALL_DEFAULT_LOGO);
 }
 
 void FormTest::TearDown() {
     form.reset();
-    ResetGlobals();
     std::filesystem::current_path(startDir);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "form/Globals.h"
 #include "form/Unit1.h"
 #include "support/FakePanel.h"
 #include "support/TempDir.h"
@@ -14,7 +13,7 @@
 
 // A program folder in a temporary folder (the logo, an empty fake /dev and
 // /sys, ports/ for comN links) and the form over a recording fake window.
-// Every test starts from the process-wide values of a fresh start.
+// Every test builds its own form, as a fresh start does.
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,7 +28,6 @@ protected:
     }
     void moveSlider(Control slider, int position) { view.MoveSlider(*form, slider, position); }
     void choose(Control list, int index) { view.Choose(list, index); }
-    PanelGlobals& globals() { return Globals(); }
 
     TempDir folder;
     FakePanel view;

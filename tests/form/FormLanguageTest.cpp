@@ -57,7 +57,7 @@ TEST_F(LanguageFormTest, EachPressSwitchesEveryCaptionAndStoresTheChoice) {
     for (const Caption& c : kCaptions) EXPECT_EQ(view.Caption(c.control), c.chinese) << ControlName(c.control);
 
     pressLanguage();
-    EXPECT_EQ(globals().LanguageIndex, 1);
+    EXPECT_EQ(form->Language(), 1);
     EXPECT_EQ(view.language, 1);
     EXPECT_EQ(view.title, "Big wall");
     for (const Caption& c : kCaptions) EXPECT_EQ(view.Caption(c.control), c.english) << ControlName(c.control);
@@ -98,13 +98,13 @@ TEST_F(LanguageFormTest, AnEmptyChineseTitleLeavesTheEnglishOne) {
 TEST_F(LanguageFormTest, AnIndexOtherThanZeroOrOneShowsEnglishAndOnePressMakesItOne) {
     writeSettings("[Normal]\r\nLanguage_Select=5\r\n");
     startForm();
-    EXPECT_EQ(globals().LanguageIndex, 5);
+    EXPECT_EQ(form->Language(), 5);
     EXPECT_EQ(view.title, "LCD Wall Control");
     EXPECT_EQ(view.Caption(C::language_select), "Chinese");
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
     EXPECT_EQ(view.Caption(C::Label15), "Height");
     pressLanguage();
-    EXPECT_EQ(globals().LanguageIndex, 1);
+    EXPECT_EQ(form->Language(), 1);
     EXPECT_EQ(settings(), "[Normal]\r\nLanguage_Select=1\r\n");
 }
 

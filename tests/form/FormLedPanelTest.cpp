@@ -47,7 +47,7 @@ TEST_F(LedPanelFormTest, SlidersSetTheirValues) {
         }
     }
     moveSlider(C::TrackBar_Scaler_X_Pos, 33);
-    EXPECT_EQ(globals().LedGeometry[0], 633);
+    EXPECT_EQ(form->LedGeometry()[0], 633);
     moveSlider(C::TrackBar_Scaler_Y_Pos, 3);
     moveSlider(C::TrackBar_Cut_Y_Pos, 3);
     EXPECT_EQ(label(C::Scaler_Y_Pos), "32");
@@ -65,7 +65,7 @@ TEST_F(LedPanelFormTest, StepsMoveTheSliderOnlyOntoItsExactPoints) {
 
     click(C::Button18, 12);
     EXPECT_EQ(label(C::Cut_Height), "588");
-    EXPECT_EQ(globals().LedGeometry[7], 588);
+    EXPECT_EQ(form->LedGeometry()[7], 588);
     EXPECT_EQ(position(C::Cut_Scaler_Height), 49);
 
     // Below 0 the slider stays at 0, above full scale at 100, without a
@@ -73,7 +73,7 @@ TEST_F(LedPanelFormTest, StepsMoveTheSliderOnlyOntoItsExactPoints) {
     moveSlider(C::TrackBar_Scaler_X_Pos, 0);
     click(C::Button13);
     EXPECT_EQ(label(C::Scaler_X_Pos), "-1");
-    EXPECT_EQ(globals().LedGeometry[0], -1);
+    EXPECT_EQ(form->LedGeometry()[0], -1);
     EXPECT_EQ(position(C::TrackBar_Scaler_X_Pos), 0);
     moveSlider(C::TrackBar_Scaler_Width, 100);
     click(C::Button26, 96);
@@ -95,10 +95,10 @@ TEST_F(LedPanelFormTest, EveryRowStepsItsOwnValue) {
     tick();
     for (size_t row = 0; row < std::size(kRows); ++row) {
         SCOPED_TRACE(ControlName(kRows[row].slider));
-        const int32_t before = globals().LedGeometry[row];
+        const int32_t before = form->LedGeometry()[row];
         click(kRows[row].plus, 2);
         click(kRows[row].minus);
-        EXPECT_EQ(globals().LedGeometry[row], before + 1);
+        EXPECT_EQ(form->LedGeometry()[row], before + 1);
         EXPECT_EQ(label(kRows[row].label), std::to_string(before + 1));
     }
 }
@@ -107,7 +107,7 @@ TEST_F(LedPanelFormTest, UntilTheSwitchIsTickedThePanelIgnoresTheOperator) {
     click(C::Button21);
     moveSlider(C::TrackBar_Scaler_X_Pos, 10);
     click(C::Button29);
-    EXPECT_EQ(globals().LedGeometry, kLedInitialValues);
+    EXPECT_EQ(form->LedGeometry(), kLedInitialValues);
     EXPECT_TRUE(view.log.empty());
     EXPECT_TRUE(view.pauses.empty());
 }

@@ -33,7 +33,7 @@ protected:
     }
     void connectPort() {
         click(C::com_connect);
-        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        ASSERT_TRUE(form->Port().IsOpened());
     }
 
     Pty pty;
@@ -182,8 +182,8 @@ TEST_F(LineFormTest, ALostDeviceClosesThePortInsteadOfFeigningSuccess) {
     ASSERT_EQ(view.log.size(), 2u);
     EXPECT_EQ(view.LogText(0), kNotConnected);
     EXPECT_EQ(view.LogText(1), "CMD: 31 56 31 2E ");
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
-    EXPECT_EQ(globals().SerialPort.LastFailure(), PortFailure::Gone);
+    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_EQ(form->Port().LastFailure(), PortFailure::Gone);
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
 
     // The next command finds the port closed.
@@ -196,9 +196,9 @@ TEST_F(LineFormTest, ADeviceRemovedWhileIdleShowsAtOnce) {
     const size_t logLines = view.log.size();
     pty.closeMaster();  // the adapter is pulled out; the panel sends nothing
     const auto start = std::chrono::steady_clock::now();
-    view.RunPostedUntil([] { return !Globals().SerialPort.IsOpened(); }, 3000);
+    view.RunPostedUntil([this] { return !form->Port().IsOpened(); }, 3000);
     EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)].substr(view.toolTips[ControlIndex(C::com_connect)].size() - 24),
               ": the device was removed");
@@ -209,7 +209,7 @@ TEST_F(LineFormTest, AStalledLineIsNeverReportedAsSent) {
     connectPort();
     // The far end reads nothing: fill the line until a byte waits in vain.
     const std::vector<char> fill(1 << 20, 'F');
-    ASSERT_LT(globals().SerialPort.SendData(fill.data(), static_cast<int>(fill.size())),
+    ASSERT_LT(form->Port().SendData(fill.data(), static_cast<int>(fill.size())),
               static_cast<int>(fill.size()));
 
     click(C::Button6);
@@ -226,7 +226,7 @@ TEST_F(LineFormTest, AStalledLineIsNeverReportedAsSent) {
     click(C::Button12);
     ASSERT_EQ(view.log.size(), 3u);
     EXPECT_TRUE(view.pauses.empty());
-    EXPECT_TRUE(globals().SerialPort.IsOpened());
+    EXPECT_TRUE(form->Port().IsOpened());
 
     click(C::language_select);  // the line in Chinese
     click(C::Button3);
@@ -334,26 +334,25 @@ TEST_F(PortConnectFormTest, ListsALinkedPortAndConnectsToIt) {
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "");
     click(C::com_connect);
     EXPECT_TRUE(view.boxes.empty());
-    ASSERT_TRUE(globals().SerialPort.IsOpened());
+    ASSERT_TRUE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Close");
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": held by this panel");
-    EXPECT_EQ(globals().SerialPort.SendData("1V1.", 4), 4);
+    EXPECT_EQ(form->Port().SendData("1V1.", 4), 4);
     EXPECT_EQ(pty.read(4), (B{0x31, 0x56, 0x31, 0x2E}));
 
     click(C::com_connect);
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
 }
 
 TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentLanguage) {
     const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    TForm1& f = startForm();
+    startForm();
 
     click(C::com_connect);
-    EXPECT_EQ(globals().SerialPort.LastFailure(), PortFailure::Busy);
-    globals().LanguageIndex = 0;
-    f.ApplyCaptions();
+    EXPECT_EQ(form->Port().LastFailure(), PortFailure::Busy);
+    click(C::language_select);  // to Chinese
     click(C::com_connect);
     close(other);
 
@@ -365,7 +364,7 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
     EXPECT_EQ(view.boxes[1].title, "提示");
     const std::string device = "COM5 = " + std::filesystem::canonical(pty.slavePath()).string();
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + "：无法打开，被其他程序占用");
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "连接");
     click(C::language_select);
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": cannot be opened, another program holds it");
@@ -375,7 +374,7 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
 // too; the message box stays the same.
 TEST_F(PortConnectFormTest, TheTooltipNamesTheProgramThatHoldsThePort) {
     OtherProgram picocom("picocom", OtherProgram::Hold::Flock, pty.slavePath());
-    TForm1& f = startForm();
+    startForm();
     click(C::com_connect);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "COM open error,please check it!");
@@ -383,8 +382,7 @@ TEST_F(PortConnectFormTest, TheTooltipNamesTheProgramThatHoldsThePort) {
     const std::string pid = std::to_string(picocom.pid());
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
               device + ": cannot be opened, held by picocom (pid " + pid + ")");
-    globals().LanguageIndex = 0;
-    f.ApplyCaptions();
+    click(C::language_select);  // to Chinese
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + "：无法打开，被 picocom（进程号 " + pid + "）占用");
 }
 
@@ -393,16 +391,15 @@ TEST_F(PortConnectFormTest, WithoutPortsOrSelectionAPressDoesNothing) {
     startForm();
     EXPECT_TRUE(view.ListOf(C::ComboBox_COM).items.empty());
     EXPECT_EQ(view.ListOf(C::ComboBox_COM).selected, -1);
-    EXPECT_EQ(globals().DiscoveredPortCount, 0);
     click(C::com_connect);
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
 
     folder.symlink(pty.slavePath(), "ports/com5");
     click(C::Button_reflash);
     ASSERT_EQ(view.ListOf(C::ComboBox_COM).items.size(), 1u);
     choose(C::ComboBox_COM, -1);
     click(C::com_connect);
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_TRUE(view.boxes.empty());
 }
 
@@ -412,15 +409,15 @@ TEST_F(PortConnectFormTest, RefreshWhileConnectedKeepsThePortOpen) {
     choose(C::ComboBox_COM, 1);
     ASSERT_EQ(view.ListOf(C::ComboBox_COM).items[1], "COM5");
     click(C::com_connect);
-    ASSERT_TRUE(globals().SerialPort.IsOpened());
+    ASSERT_TRUE(form->Port().IsOpened());
 
     click(C::Button_reflash);
-    EXPECT_TRUE(globals().SerialPort.IsOpened());
+    EXPECT_TRUE(form->Port().IsOpened());
     EXPECT_EQ(view.ListOf(C::ComboBox_COM).selected, 0);
     EXPECT_EQ(view.ListOf(C::ComboBox_COM).items[0], "COM2");
     EXPECT_EQ(view.Caption(C::com_connect), "Close");
     click(C::com_connect);
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
 }
 
 }  // namespace

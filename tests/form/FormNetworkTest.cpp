@@ -84,18 +84,18 @@ TEST_F(NetworkFormTest, ALostLinkIsALostDeviceAndOpenConnectsAgainAtOnce) {
     writePortsIni("COM22=" + server.url() + "\r\n");
     startForm();
     connect(22);
-    ASSERT_TRUE(globals().SerialPort.IsOpened());
+    ASSERT_TRUE(form->Port().IsOpened());
     ASSERT_TRUE(server.accept());
     server.closeClient(true);
     choose(C::ComboBox2, 2);
     choose(C::ComboBox3, 11);
     click(C::Button6);
     EXPECT_EQ(view.LogText(view.log.size() - 2), "端口没连上！");
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
     const auto start = std::chrono::steady_clock::now();
     click(C::com_connect);
-    EXPECT_TRUE(globals().SerialPort.IsOpened());
+    EXPECT_TRUE(form->Port().IsOpened());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(server.accept());
     click(C::Button6);
@@ -104,9 +104,9 @@ TEST_F(NetworkFormTest, ALostLinkIsALostDeviceAndOpenConnectsAgainAtOnce) {
 
 // Waits, running what the window's thread would run, until the port is no
 // longer open; how long that took.
-std::chrono::milliseconds UntilClosed(FakePanel& view, int limitMs = 3000) {
+std::chrono::milliseconds UntilClosed(FakePanel& view, const TForm1& form, int limitMs = 3000) {
     const auto start = std::chrono::steady_clock::now();
-    view.RunPostedUntil([] { return !Globals().SerialPort.IsOpened(); }, limitMs);
+    view.RunPostedUntil([&form] { return !form.Port().IsOpened(); }, limitMs);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
@@ -117,13 +117,13 @@ TEST_F(NetworkFormTest, ALinkTheServerEndsWhileIdleShowsAtOnceWithItsReason) {
         writePortsIni("COM22=" + server.url() + "\r\n");
         startForm();
         connect(22);
-        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        ASSERT_TRUE(form->Port().IsOpened());
         ASSERT_TRUE(server.accept());
         EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));  // the wait cursor while it opened
         const size_t logLines = view.log.size();
         server.closeClient(reset);
-        EXPECT_LE(UntilClosed(view).count(), 1000);
-        EXPECT_FALSE(globals().SerialPort.IsOpened());
+        EXPECT_LE(UntilClosed(view, *form).count(), 1000);
+        EXPECT_FALSE(form->Port().IsOpened());
         EXPECT_EQ(view.Caption(C::com_connect), "Open");
         EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + ": the connection was lost");
         EXPECT_EQ(view.log.size(), logLines);  // the log says so at the next command, as specified
@@ -142,7 +142,7 @@ TEST_F(NetworkFormTest, ReasonsSayWhatHappenedInBothLanguages) {
     connect(22);
     ASSERT_TRUE(server.accept());
     server.closeClient(false);
-    UntilClosed(view);
+    UntilClosed(view, *form);
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + "：连接已断开");
     click(C::language_select);
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + ": the connection was lost");
@@ -160,7 +160,7 @@ TEST_F(NetworkFormTest, ANetworkPortsNumberMovesTheMachinesDeviceUp) {
     EXPECT_NE(tips.find("COM1 = tcp://127.0.0.1:1\n"), std::string::npos) << tips;
     EXPECT_NE(tips.find("COM161 = " + RealPath(pty.slavePath())), std::string::npos) << tips;
     connect(161);
-    EXPECT_TRUE(globals().SerialPort.IsOpened());
+    EXPECT_TRUE(form->Port().IsOpened());
     click(C::Button6);
     EXPECT_EQ(pty.read(4), RouteCommand(1, 1));
 }
@@ -171,7 +171,7 @@ TEST_F(NetworkFormTest, AServerThatCannotBeReachedShowsTheSerialPortsBoxAndSaysW
     writePortsIni("COM22=" + server.url() + "\r\n");
     startForm();
     connect(22);
-    EXPECT_FALSE(globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "COM open error,please check it!");
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
@@ -214,8 +214,7 @@ protected:
         startForm();
     }
     void TearDown() override {
-        form.reset();
-        ResetGlobals();  // the port closes before its server goes
+        form.reset();  // the port closes before its server goes
         if (ser2net > 0) {
             kill(ser2net, SIGTERM);
             waitpid(ser2net, nullptr, 0);
@@ -259,12 +258,12 @@ protected:
 
 TEST_F(Ser2netFormTest, RawTcpCarriesEveryCommandByteForByteAndServesOneClient) {
     connect(20);
-    ASSERT_TRUE(globals().SerialPort.IsOpened());
+    ASSERT_TRUE(form->Port().IsOpened());
     sendEveryKindOfCommand();
     EXPECT_EQ(pty.lineSettings(), "9600 8N1");
     // A second client is turned away, and is told so.
     NetworkPortTable table = ParseNetworkPorts("[Network]\nCOM20=tcp://127.0.0.1:" + std::to_string(rawPort));
-    TSerialPort second(globals().PortRoots, &table);
+    TSerialPort second(MachinePortListRoots(), &table);
     EXPECT_FALSE(second.Open(20, 9600));
     EXPECT_EQ(second.LastFailure(), PortFailure::ServerBusy);
 }
@@ -278,11 +277,11 @@ TEST_F(Ser2netFormTest, EitherLinkEndedByTheServerWhileIdleShowsAtOnce) {
             SetUp();
         }
         connect(port);
-        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        ASSERT_TRUE(form->Port().IsOpened());
         kill(ser2net, SIGTERM);
         waitpid(ser2net, nullptr, 0);
         ser2net = -1;
-        EXPECT_LE(UntilClosed(view).count(), 1000);
+        EXPECT_LE(UntilClosed(view, *form).count(), 1000);
         EXPECT_EQ(view.Caption(C::com_connect), "Open");
         EXPECT_NE(view.toolTips[ControlIndex(C::com_connect)].find(": the connection was lost"), std::string::npos);
     }
@@ -290,7 +289,7 @@ TEST_F(Ser2netFormTest, EitherLinkEndedByTheServerWhileIdleShowsAtOnce) {
 
 TEST_F(Ser2netFormTest, Rfc2217SetsTheLineTo9600_8N1AndCarriesEveryFF) {
     connect(21);
-    ASSERT_TRUE(globals().SerialPort.IsOpened()) << view.toolTips[ControlIndex(C::com_connect)];
+    ASSERT_TRUE(form->Port().IsOpened()) << view.toolTips[ControlIndex(C::com_connect)];
     EXPECT_EQ(pty.lineSettings(), "9600 8N1");
     sendEveryKindOfCommand();
 }

@@ -123,7 +123,6 @@ TEST_F(StartupFormTest, WithoutSettingsTheWindowIsEnglishAndTheLedPanelDisabled)
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
     EXPECT_EQ(view.Caption(C::com_lable), "Com select");
     EXPECT_EQ(view.Caption(C::Button11), "Switch All");
-    EXPECT_EQ(globals().CaptionTable[68], "矩阵控制软件");
 
     const C panel[] = {
         C::Label9, C::Label10, C::Label11, C::Label12, C::Label13, C::Label14, C::Label17, C::Label16,
@@ -141,6 +140,9 @@ TEST_F(StartupFormTest, WithoutSettingsTheWindowIsEnglishAndTheLedPanelDisabled)
     EXPECT_TRUE(view.Enabled(C::CheckBox1));
     EXPECT_TRUE(view.log.empty());
     EXPECT_TRUE(view.pauses.empty());
+    // The Chinese title is the built-in one as well.
+    click(C::language_select);
+    EXPECT_EQ(view.title, "矩阵控制软件");
 }
 
 TEST_F(StartupFormTest, LogLinesCarryTheirTimeStamp) {

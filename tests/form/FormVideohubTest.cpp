@@ -34,7 +34,7 @@ protected:
     }
     void connectPort() {
         click(C::com_connect);
-        ASSERT_TRUE(globals().SerialPort.IsOpened());
+        ASSERT_TRUE(form->Port().IsOpened());
     }
     std::unique_ptr<VideohubClient> client() {
         auto c = std::make_unique<VideohubClient>(port, [this] { view.RunPosted(); });
@@ -81,7 +81,6 @@ TEST_F(VideohubFormTest, TheDumpSaysTheRecordAndTheNames) {
     const std::string id = c->device["Unique ID"];
     c.reset();
     form.reset();
-    ResetGlobals();
     startForm();
     EXPECT_EQ(client()->device["Unique ID"], id);
 }
@@ -190,7 +189,6 @@ TEST_F(VideohubFormTest, NamesRoundTripInEveryScriptAndShowInTheLists) {
     a.reset();
     b.reset();
     form.reset();
-    ResetGlobals();
     view.lists[ControlIndex(C::ComboBox2)].items.clear();
     startForm();
     EXPECT_EQ(view.ListOf(C::ComboBox2).items[3], "4 摄像机 4");

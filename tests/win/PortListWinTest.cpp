@@ -24,7 +24,7 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                                   nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        baseline = ReadSerialCommValues(MachinePortListRoots()).value_or(std::vector<std::string>{});
+        baseline = ReadSerialPortNumbers(MachinePortListRoots()).value_or(std::vector<int>{});
     }
     void TearDown() override {
         for (const std::string& name : added) RegDeleteValueA(key, name.c_str());
@@ -40,9 +40,9 @@ protected:
     // The names listed, less one of each that the system had listed already.
     std::vector<std::string> listedBeyondBaseline() {
         DiscoveredPortArray ports{};
-        const uint8_t count = DiscoverPorts(ReadSerialCommValues(MachinePortListRoots()), ports);
+        const uint8_t count = DiscoverPorts(ReadSerialPortNumbers(MachinePortListRoots()), ports);
         std::map<int, int> before;
-        for (const std::string& value : baseline) ++before[MatchPortName(value)];
+        for (const int number : baseline) ++before[number];
         const PortNameTableType names = MakePortNameTable();
         std::vector<std::string> listed;
         for (int i = 0; i < count; ++i) {
@@ -50,13 +50,13 @@ protected:
                 --before[ports[i]];
                 continue;
             }
-            listed.push_back(names[ports[i]]);
+            listed.push_back(names[ports[i] - 1]);
         }
         return listed;
     }
 
     HKEY key = nullptr;
-    std::vector<std::string> baseline;
+    std::vector<int> baseline;
     std::vector<std::string> added;
 };
 
@@ -80,13 +80,11 @@ TEST_F(PortListWinTest, ANetworkPortsNumberMovesTheMachinesPortUp) {
     add("COM57");
     PortListRoots roots;
     roots.reserved = {57};
-    const std::vector<std::string> values = ReadSerialCommValues(roots).value();
-    EXPECT_EQ(std::count(values.begin(), values.end(), "COM57"), 0);
-    const auto moved = std::find_if(values.begin(), values.end(), [](const std::string& v) {
-        return v.size() == 6 && v.compare(0, 4, "COM1") == 0 && v >= "COM161";
-    });
-    ASSERT_NE(moved, values.end());
-    const int number = std::stoi(moved->substr(3));
+    const std::vector<int> numbers = ReadSerialPortNumbers(roots).value();
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 57), 0);
+    const auto moved = std::find_if(numbers.begin(), numbers.end(), [](int n) { return n >= 161; });
+    ASSERT_NE(moved, numbers.end());
+    const int number = *moved;
     EXPECT_EQ(SerialDevicePath(roots, number), "\\\\.\\COM57");
     EXPECT_EQ(PortDeviceNames(roots)[number], added.back() + " (COM57)");
     EXPECT_EQ(PortDeviceNames(roots).count(57), 0u);

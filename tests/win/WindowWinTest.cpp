@@ -10,7 +10,6 @@
 #include "faces/Layout.h"
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
-#include "form/Globals.h"
 #include "network/TcpListener.h"
 #include "support/ControlClient.h"
 #include "support/VideohubClient.h"
@@ -96,7 +95,6 @@ protected:
     void SetUp() override {
         const char* com = std::getenv("LCDWALL_LOOPBACK_COM");
         if (!com) GTEST_SKIP() << "no loopback COM port (LCDWALL_LOOPBACK_COM)";
-        ResetGlobals();
         startDir = std::filesystem::current_path();
         folder.layOutProgramFolder(LCDWALL_DEFAULT_LOGO);
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
@@ -108,7 +106,6 @@ protected:
     void TearDown() override {
         form.reset();
         panel.reset();
-        ResetGlobals();
         for (const std::string& name : added) RegDeleteValueA(key, name.c_str());
         if (key) RegCloseKey(key);
         std::filesystem::current_path(startDir);
@@ -264,10 +261,10 @@ protected:
     void connect() {
         selectText(C::ComboBox_COM, loopback);
         click(C::com_connect);
-        ASSERT_TRUE(Globals().SerialPort.IsOpened());
+        ASSERT_TRUE(form->Port().IsOpened());
     }
     // What came back on the line, up to `count` bytes, within about two seconds.
-    static B readBack(size_t count) { return ReadBack(Globals().SerialPort, count); }
+    B readBack(size_t count) { return ReadBack(form->Port(), count); }
 
     TempDir folder;
     std::filesystem::path startDir;
@@ -725,7 +722,6 @@ TEST_F(WindowWinTest, AControlClientRoutesThroughTheWindowAndTheRecordOutlivesIt
     watcher.reset();
     form.reset();
     panel.reset();
-    ResetGlobals();
     startWindow();
     c = newClient();
     c->send("STATUS\n");
@@ -777,7 +773,7 @@ TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     startWindow();
     selectText(C::ComboBox_COM, L"COM50");
     click(C::com_connect);
-    ASSERT_TRUE(Globals().SerialPort.IsOpened());
+    ASSERT_TRUE(form->Port().IsOpened());
     Socket link;
     IpEndpoint peer;
     for (int wait = 0; wait < 100 && !server.Accept(link, peer).ok(); ++wait) Sleep(10);
@@ -785,7 +781,7 @@ TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     pump();
     link.Close();
     const DWORD start = GetTickCount();
-    while (Globals().SerialPort.IsOpened() && GetTickCount() - start < 3000) {
+    while (form->Port().IsOpened() && GetTickCount() - start < 3000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         pump();
     }
@@ -819,7 +815,7 @@ TEST_F(WindowWinTest, APortThatCannotBeOpenedBringsUpTheMessageBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, L"Warning");
     EXPECT_EQ(boxes[0].text, L"COM open error,please check it!");
-    EXPECT_FALSE(Globals().SerialPort.IsOpened());
+    EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(text(window(C::com_connect)), L"Open");
 }
 
