@@ -264,7 +264,6 @@ HWND Win32Panel::MakeControl(const ControlLayout& c) const {
     const FrameBox box = ScaledBox(c);
     HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c.text), style, box.x, box.y, box.width,
                                    box.height, m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), FALSE);
     auto* self = const_cast<Win32Panel*>(this);  // the subclasses' reference data
     switch (c.kind) {
         case ControlKind::ComboBox:
@@ -294,6 +293,8 @@ HWND Win32Panel::MakeControl(const ControlLayout& c) const {
         default:
             break;
     }
+    // The font last: a list measures its entries once, in it.
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), FALSE);
     m_controls[ControlIndex(c.control)] = control;
     return control;
 }
@@ -313,6 +314,7 @@ void Win32Panel::Show(int showCommand) {
     }
     ShowWindow(m_window, showCommand);
     UpdateWindow(m_window);
+    MakeToolTips();
 }
 
 void Win32Panel::RunMessageLoop() {
@@ -528,24 +530,28 @@ void Win32Panel::SetCaption(Control control, const std::string& text) {
     SetWindowTextW(ControlWindow(control), Widen(text).c_str());
 }
 
-void Win32Panel::FitLabel(Control control) {
+RECT Win32Panel::FittedBox(Control control) const {
     // A label grows to its text (never below its designed width), so that
     // no caption is cut, in either language.
-    DrawnLabel& label = *m_labels[ControlIndex(control)];
     const ControlLayout& layout = LayoutOf(control);
+    const std::wstring& text = m_labels[ControlIndex(control)]->text;
     HDC dc = GetDC(m_window);
     const HGDIOBJ old = SelectObject(dc, FontOf(layout));
     SIZE extent{};
-    GetTextExtentPoint32W(dc, label.text.c_str(), static_cast<int>(label.text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(m_window, dc);
-    const RECT before = label.box;
     const FrameBox box = ScaledBox(layout);
-    label.box = {box.x, box.y, box.x + std::max<int>(box.width, extent.cx), box.y + box.height};
-    if (IsSeen(layout)) {
-        InvalidateRect(m_window, &before, TRUE);
-        InvalidateRect(m_window, &label.box, TRUE);
-    }
+    return {box.x, box.y, box.x + std::max<int>(box.width, extent.cx), box.y + box.height};
+}
+
+void Win32Panel::FitLabel(Control control) {
+    // What the operator cannot see is measured when asked for (LabelBox).
+    if (!IsSeen(LayoutOf(control))) return;
+    DrawnLabel& label = *m_labels[ControlIndex(control)];
+    InvalidateRect(m_window, &label.box, TRUE);
+    label.box = FittedBox(control);
+    InvalidateRect(m_window, &label.box, TRUE);
 }
 
 void Win32Panel::DrawLabels(HDC dc, const RECT& dirty) const {
@@ -573,7 +579,8 @@ std::wstring Win32Panel::LabelText(Control label) const {
 
 RECT Win32Panel::LabelBox(Control label) const {
     const auto& drawn = m_labels[ControlIndex(label)];
-    return drawn ? drawn->box : RECT{};
+    if (!drawn) return {};
+    return IsSeen(LayoutOf(label)) ? drawn->box : FittedBox(label);
 }
 
 bool Win32Panel::IsLabelEnabled(Control label) const {
@@ -582,13 +589,25 @@ bool Win32Panel::IsLabelEnabled(Control label) const {
 }
 
 void Win32Panel::SetToolTip(Control control, const std::string& text) {
-    if (!m_toolTip) {
-        m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
-                                    m_instance, nullptr);
-        SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);  // several lines, one a port
+    m_toolTipTexts[ControlIndex(control)] = Widen(text);
+    if (m_toolTip) ApplyToolTip(control);
+}
+
+void Win32Panel::MakeToolTips() {
+    // Made once the window shows: nobody points at a window before that,
+    // and the tooltip control would only delay it.
+    if (m_toolTip) return;
+    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
+                                m_instance, nullptr);
+    SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);  // several lines, one a port
+    for (size_t i = 0; i < kControlCount; ++i) {
+        if (m_toolTipTexts[i]) ApplyToolTip(static_cast<Control>(i));
     }
-    std::wstring wide = Widen(text);
+}
+
+void Win32Panel::ApplyToolTip(Control control) {
+    std::wstring& wide = *m_toolTipTexts[ControlIndex(control)];
     const bool known = m_toolTipped[ControlIndex(control)];
     // A drop-down list with a text field shows the tip over both: the mouse
     // over the field is over the field's own window, not the list's.

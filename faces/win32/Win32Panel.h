@@ -84,6 +84,10 @@ private:
     void LayOut();
     FrameBox OuterFrame() const;
     void FitLabel(Control control);
+    RECT FittedBox(Control label) const;
+    // The tooltip control, with the tips set so far; then each tip as set.
+    void MakeToolTips();
+    void ApplyToolTip(Control control);
     void DrawLabels(HDC dc, const RECT& dirty) const;
     void ClickFocusedButton();
     // A character typed into `list`'s edit field: completed to the first
@@ -134,6 +138,7 @@ private:
     bool m_quitOnDestroy = true;
     HWND m_toolTip = nullptr;
     std::array<bool, kControlCount> m_toolTipped{};
+    std::array<std::optional<std::wstring>, kControlCount> m_toolTipTexts{};
 };
 
 // The running program, from its own module file name.
