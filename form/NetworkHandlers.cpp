@@ -1,7 +1,8 @@
 // TForm1 on the control network: the routing record and the names of the
 // channels, kept beside the program, and the two listeners of lcdwall.ini
 // (the control server and the Videohub router), whose clients' requests run
-// here as the window's buttons run theirs.
+// here as the window's buttons run theirs; and the log file lcdwall.ini may
+// ask for, whose writer's thread reports here as the listeners do.
 
 #include "Unit1.h"
 #include "i18n/Texts.h"
@@ -177,6 +178,25 @@ bool TForm1::Listening(SocketStatus status, const ListenSettings& settings, Text
     }
     AppendLogLine(TextOf(listening, language, where));
     return true;
+}
+
+void TForm1::StartLogFile() {
+    const std::string folder = LogFolderSetting(m_paths.programFolder + "/" + kPanelNetworkFile, m_paths.programFolder);
+    if (folder.empty()) return;
+    LogFile::Options options;
+    // Made on the writer's thread: in the language the panel started in.
+    options.leftOutText = [language = m_language](uint64_t count) {
+        return TextOf(Text::LogFileLinesLeftOut, language, std::to_string(count));
+    };
+    // Once when the file cannot be written, once when it can again: a log
+    // line of the window's thread.
+    options.report = [this, post = FormThreadPost()](const std::string& file, bool writable) {
+        post([this, file, writable] {
+            AppendLogLine(TextOf(writable ? Text::LogFileWrittenAgain : Text::LogFileUnwritable,
+                                 m_language, NativePath(file)));
+        });
+    };
+    m_logFile = std::make_unique<LogFile>(folder, std::move(options));
 }
 
 void TForm1::StartListeners() {

@@ -30,8 +30,9 @@ TForm1::TForm1(PanelView& view, const AppPaths& paths)
     UpdateLedPanelState();
     // 6. The logo; without it the window is not shown.
     LoadLogo();
-    // Then what the panel adds for the control network: the routing as last
-    // commanded, and the control server when lcdwall.ini asks for one.
+    // Then what the panel adds: the log file, the routing as last commanded,
+    // and the control server when lcdwall.ini asks for one.
+    StartLogFile();
     LoadRecord();
     LoadLabels();
     StartListeners();
@@ -69,7 +70,9 @@ void TForm1::LoadLogo() {
 }
 
 void TForm1::AppendLogLine(const std::string& text) {
-    m_view.AppendLogLine(LocalTimeText() + " " + text);
+    const std::string line = LocalTimeText() + " " + text;
+    m_view.AppendLogLine(line);
+    if (m_logFile) m_logFile->Append(line);
 }
 
 void TForm1::Dispatch(Control control, Event event) {

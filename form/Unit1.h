@@ -8,6 +8,7 @@
 #include "i18n/Texts.h"
 #include "led/LedGeometry.h"
 #include "network/NetworkPorts.h"
+#include "log/LogFile.h"
 #include "protocol/Commands.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
@@ -205,6 +206,8 @@ private:
     // Logs where the listener listens, or why it could not; whether it does.
     bool Listening(SocketStatus status, const ListenSettings& settings, Text listening, Text notStarted,
                    const std::string& where);
+    // The log file of lcdwall.ini's [Log] Folder=, when it names one.
+    void StartLogFile();
     // How the listeners hand their clients' requests to this thread.
     std::function<void(std::function<void()>)> FormThreadPost();
     // Opens the port again for a client when it was lost (not closed by the
@@ -258,6 +261,7 @@ private:
     // Gone with the form: work posted to the window's thread finds it so.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<Ticker> m_lineWatch;  // while the port is open
+    std::unique_ptr<LogFile> m_logFile;   // every log line also on disk, when lcdwall.ini asks
     // Last: they stop before anything they reach goes.
     std::unique_ptr<ControlServer> m_control;
     std::unique_ptr<VideohubServer> m_videohub;

@@ -68,13 +68,17 @@ constexpr TextEntry kTexts[] = {
     {Text::LabelsUnwritable, "名称文件 %1 无法写入", "The names file %1 cannot be written"},
     {Text::LogMenuCopy, "复制(&C)", "&Copy"},
     {Text::LogMenuSelectAll, "全选(&A)", "Select &All"},
+    {Text::LogFileUnwritable, "日志文件 %1 无法写入，日志暂时只显示在窗口中",
+     "The log file %1 cannot be written; the log is kept in the window only until it can"},
+    {Text::LogFileWrittenAgain, "日志文件 %1 恢复写入", "The log file %1 is written again"},
+    {Text::LogFileLinesLeftOut, "此处缺少 %1 行日志：写入文件跟不上", "%1 lines of the log are missing here: the file could not keep up"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::LogMenuSelectAll) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::LogFileLinesLeftOut) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

@@ -78,6 +78,12 @@ enum class Text : uint8_t {
     // The log's context menu on Windows (the Qt face has Qt's own words).
     LogMenuCopy,
     LogMenuSelectAll,
+    // The log file of lcdwall.ini's [Log] (%1: the file): it cannot be
+    // written, it is written again; and, in the file, the lines (%1: how
+    // many) it could not keep up with.
+    LogFileUnwritable,
+    LogFileWrittenAgain,
+    LogFileLinesLeftOut,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

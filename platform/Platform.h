@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,3 +38,47 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit, 
 // a crash or a kill at any moment leaves the old file or the new one, never
 // a half-written one. False, with the file left as it was, when it cannot.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+// The line ending of the text files the program writes for people to read
+// (the log file): "\n", and "\r\n" on Windows, whose Notepad before
+// Windows 10 shows a bare "\n" as no line break at all.
+extern const char* const kLineEnding;
+
+// Whether `path` is to be taken as it is, not from the working directory:
+// "/…" on POSIX; on Windows a drive's or a share's path ("C:\…",
+// "\\server\…"), and also "C:…" and "\…", which name their drive.
+bool IsAbsolutePath(const std::string& path);
+
+// Makes the folder at `path` when nothing is there, but not the folders on
+// the way to it; whether a folder is there now.
+bool MakeFolder(const std::string& path);
+
+// A file that text is added to at its end, for a log. Each Write hands its
+// bytes to the system at once, without a buffer of ours, so that what was
+// written survives the program.
+class AppendFile {
+public:
+    AppendFile();
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens the regular file at `path` (UTF-8) for writing at its end,
+    // creating it when it is missing; the file open before is closed. False,
+    // with none open, when it cannot (also for a folder, a FIFO or a device,
+    // which it never waits on).
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    // Adds the bytes at the file's end; how many of them went (fewer when
+    // the rest failed: a full disk, a file that is gone).
+    size_t Write(const char* bytes, size_t size);
+    // Whether the file at the path it was opened with is still this one: on
+    // POSIX, false when it was removed or renamed meanwhile (writes would go
+    // to a file no name leads to); on Windows it cannot be, while open.
+    bool StillAtPath() const;
+
+private:
+    struct Native;
+    std::unique_ptr<Native> m_native;
+};

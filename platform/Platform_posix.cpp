@@ -68,3 +68,65 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     }
     return true;
 }
+
+const char* const kLineEnding = "\n";
+
+bool IsAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
+bool MakeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat st {};
+    return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+struct AppendFile::Native {
+    int fd = -1;
+    std::string path;
+};
+
+AppendFile::AppendFile() : m_native(std::make_unique<Native>()) {}
+
+AppendFile::~AppendFile() { Close(); }
+
+bool AppendFile::Open(const std::string& path) {
+    Close();
+    // Not waiting for a reader of a FIFO, and no device or folder: a
+    // regular file only, looked at once it is open.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_native->fd = fd;
+    m_native->path = path;
+    return true;
+}
+
+void AppendFile::Close() {
+    if (m_native->fd >= 0) close(m_native->fd);
+    m_native->fd = -1;
+}
+
+bool AppendFile::IsOpen() const { return m_native->fd >= 0; }
+
+size_t AppendFile::Write(const char* bytes, size_t size) {
+    size_t done = 0;
+    while (m_native->fd >= 0 && done < size) {
+        const ssize_t n = write(m_native->fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool AppendFile::StillAtPath() const {
+    struct stat held {}, named {};
+    return m_native->fd >= 0 && fstat(m_native->fd, &held) == 0 && stat(m_native->path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}

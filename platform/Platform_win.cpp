@@ -64,3 +64,65 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     }
     return true;
 }
+
+const char* const kLineEnding = "\r\n";
+
+bool IsAbsolutePath(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive || (!path.empty() && separator(path[0]));
+}
+
+bool MakeFolder(const std::string& path) {
+    const std::wstring wide = Widen(path);
+    if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+struct AppendFile::Native {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+AppendFile::AppendFile() : m_native(std::make_unique<Native>()) {}
+
+AppendFile::~AppendFile() { Close(); }
+
+bool AppendFile::Open(const std::string& path) {
+    Close();
+    // Appending only: every write goes to the end, even past what another
+    // program added meanwhile. Others may read it and write it, but neither
+    // remove nor rename it while it is open.
+    const HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return false;
+    }
+    m_native->handle = handle;
+    return true;
+}
+
+void AppendFile::Close() {
+    if (m_native->handle != INVALID_HANDLE_VALUE) CloseHandle(m_native->handle);
+    m_native->handle = INVALID_HANDLE_VALUE;
+}
+
+bool AppendFile::IsOpen() const { return m_native->handle != INVALID_HANDLE_VALUE; }
+
+size_t AppendFile::Write(const char* bytes, size_t size) {
+    size_t done = 0;
+    while (m_native->handle != INVALID_HANDLE_VALUE && done < size) {
+        DWORD written = 0;
+        if (!WriteFile(m_native->handle, bytes + done, static_cast<DWORD>(size - done), &written, nullptr) ||
+            written == 0) {
+            break;
+        }
+        done += written;
+    }
+    return done;
+}
+
+bool AppendFile::StillAtPath() const { return IsOpen(); }

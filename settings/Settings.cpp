@@ -28,16 +28,16 @@ std::string WithoutCutCharacter(const std::string& value) {
     return !IsCompleteCp936(value) && IsCompleteCp936(shorter) ? shorter : value;
 }
 
-// `unicode`: the file has a byte-order mark, so valid UTF-8 read from it is
-// UTF-8 for certain and is shown as it is, without the guess at code page 936
-// that DisplayText makes for bytes of unknown origin ("Ω" alone would be
-// taken for GBK).
-std::string Title(const std::string& value, bool unicode) {
-    const std::string whole = WithoutCutCharacter(value);
-    return unicode && IsValidUtf8(whole) ? whole : DisplayText(whole);
-}
-
 }  // namespace
+
+// With a byte-order mark, valid UTF-8 read from the file is UTF-8 for
+// certain and is taken as it is, without the guess at code page 936 that
+// DisplayText makes for bytes of unknown origin ("Ω" alone would be taken
+// for GBK).
+std::string SettingsText(const std::string& value, bool valuesAreUtf8) {
+    const std::string whole = WithoutCutCharacter(value);
+    return valuesAreUtf8 && IsValidUtf8(whole) ? whole : DisplayText(whole);
+}
 
 PanelSettings ReadPanelSettings(const std::string& path) {
     // One read of the file for the three settings.
@@ -47,8 +47,8 @@ PanelSettings ReadPanelSettings(const std::string& path) {
                            {"", TextOf(Text::DefaultTitle, 0), TextOf(Text::DefaultTitle, 1)}, unicode);
     PanelSettings settings;
     settings.languageIndex = static_cast<uint8_t>(ParseWholeNumber(values[0], 1) & 0xFF);
-    settings.titleChinese = Title(values[1], unicode);
-    settings.titleEnglish = Title(values[2], unicode);
+    settings.titleChinese = SettingsText(values[1], unicode);
+    settings.titleEnglish = SettingsText(values[2], unicode);
     return settings;
 }
 

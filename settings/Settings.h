@@ -17,6 +17,12 @@ struct PanelSettings {
 // Reads the three settings; a missing or unreadable file gives the defaults.
 PanelSettings ReadPanelSettings(const std::string& path);
 
+// A text value of a settings file (a title, a folder) as UTF-8:
+// `valuesAreUtf8` (the file has a byte-order mark) takes valid UTF-8 as it
+// is; other bytes are read by DisplayText's rule (UTF-8 or code page 936).
+// A character the read's length limit cut in two is left out.
+std::string SettingsText(const std::string& value, bool valuesAreUtf8);
+
 // Stores the language choice as the digit 0 or 1; false when the file cannot
 // be written, which is then left as it was.
 bool WriteLanguageSetting(const std::string& path, uint8_t languageIndex);
