@@ -3,14 +3,32 @@
 # with Debian's dpkg-buildflags (hardening, _FORTIFY_SOURCE, their own
 # warnings), our warnings shown but not errors, into build-release/; then
 # runs every test on that build.
+#   bash scripts/packager-build.sh [--werror] [--no-test] [FOLDER]
+# --werror makes our warnings errors (our own test builds: scripts/test.sh
+# builds build/ this way); --no-test only builds. The flags are given to
+# CMake each time, so a folder configured before gets them too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+werror=OFF
+run_tests=1
+folder=build-release
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --werror) werror=ON; shift ;;
+    --no-test) run_tests=""; shift ;;
+    *) folder="$1"; shift ;;
+  esac
+done
 bash scripts/install-deps.sh
-export CFLAGS="$(dpkg-buildflags --get CFLAGS)"
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-echo "packager's flags: CXXFLAGS=$CXXFLAGS LDFLAGS=$LDFLAGS"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DLCDWALL_WERROR=OFF >/dev/null
-cmake --build build-release -j"$(nproc)"
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-release --output-on-failure -j"$(nproc)"
+cflags="$(dpkg-buildflags --get CFLAGS)"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+echo "packager's flags: CXXFLAGS=$cxxflags LDFLAGS=$ldflags"
+cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DLCDWALL_WERROR="$werror" \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
+cmake --build "$folder" -j"$(nproc)"
+if [ -n "$run_tests" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  ctest --test-dir "$folder" --output-on-failure -j"$(nproc)"
+fi

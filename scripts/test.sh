@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, without a
-# display of the machine's own: the Windows build (the release zip, the core's,
-# the form's and the window's tests under Wine, the window on an Xvfb of its
-# own), a short run of every fuzz target, then the Linux build (the window on
-# Qt's offscreen platform), and the Linux tests once more under ASan and UBSan.
+# display of the machine's own: the Linux build (as a packager builds it:
+# Release with Debian's dpkg-buildflags, our warnings errors), the Windows
+# build (the release zip, the core's, the form's and the window's tests under
+# Wine, the window on an Xvfb of its own), a short run of every fuzz target,
+# the Linux tests (the window on Qt's offscreen platform), and the Linux tests
+# once more under ASan and UBSan (RelWithDebInfo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Our own builds: a warning of our code is an error (every build below).
 export LCDWALL_WERROR=ON
 bash scripts/install-deps.sh --windows
 bash scripts/install-deps.sh --fuzz
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDWALL_WERROR=ON >/dev/null
-cmake --build build -j"$(nproc)"
+bash scripts/packager-build.sh --werror --no-test build
 bash scripts/windows-release.sh >build/windows-release.log 2>&1 || { cat build/windows-release.log; exit 1; }
 tail -n 1 build/windows-release.log
 bash scripts/test-windows.sh
@@ -30,12 +31,5 @@ if ! bash scripts/sanitize.sh >build/sanitize.log 2>&1; then
   exit 1
 fi
 tail -n 3 build/sanitize.log
-# A packager's build: Release with Debian's dpkg-buildflags (hardening,
-# _FORTIFY_SOURCE), warnings not errors, every test run on it.
-if ! bash scripts/packager-build.sh >build/packager-build.log 2>&1; then
-  cat build/packager-build.log
-  exit 1
-fi
-tail -n 3 build/packager-build.log
 # A short run keeps the log benchmark working; ./scripts/bench.sh runs it in full.
 ./build/log_bench 10000
