@@ -80,7 +80,8 @@ public:
         return {QCoreApplication::applicationFilePath().toStdString(),
                 m_path.string(),
                 {(m_path / "ports").string(), (m_path / "dev").string(), (m_path / "sys").string(),
-                 (m_path / "locks").string(), {}}};
+                 (m_path / "locks").string(), {}},
+                {}};
     }
 
 private:

@@ -270,7 +270,8 @@ int main(int argc, char** argv) {
     BenchPanel panel;
     const AppPaths appPaths{"network_bench", folder.string(),
                             {(folder / "ports").string(), (folder / "dev").string(), (folder / "sys").string(),
-                             (folder / "locks").string(), {}}};
+                             (folder / "locks").string(), {}},
+                            {}};
     TForm1 form(panel, appPaths);
 
     std::printf("%d rounds of a route command (5 bytes) from Button6Click to the far end, load average %s\n", rounds,

@@ -63,8 +63,21 @@ void TForm1::ReadSettings() {
     m_captions[CaptionEntry(kPairWindowTitle, 1)] = settings.titleEnglish;
 }
 
+AppPaths CopyPaths(const std::string& executable, const std::string& programFolder, const std::string& userFolder) {
+    AppPaths paths{executable, programFolder, {}, {}};
+    if (userFolder.empty() || !PathExists(programFolder + "/" + kInstalledMarker)) return paths;
+    // Installed: the program's folder is not the user's to write in.
+    MakeFolders(userFolder);
+    paths.programFolder = userFolder;
+    paths.defaultsFolder = programFolder;
+    return paths;
+}
+
 void TForm1::LoadLogo() {
-    const LogoResult logo = ::LoadLogo(kLogoFile, kLogoBoxWidth, kLogoBoxHeight);
+    // The user's own logo, or the shipped one of an installed copy.
+    std::string file = kLogoFile;
+    if (!m_paths.defaultsFolder.empty() && !PathExists(file)) file = m_paths.defaultsFolder + "/" + kLogoFile;
+    const LogoResult logo = ::LoadLogo(file, kLogoBoxWidth, kLogoBoxHeight);
     if (!logo.error.empty()) throw PanelError(logo.error);
     m_view.ShowLogo(logo.picture);
 }

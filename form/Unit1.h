@@ -27,12 +27,25 @@
 #include <vector>
 
 // Where the program's files are: the settings file, the logo and the ports/
-// overrides live in programFolder.
+// overrides live in programFolder. For a copy in a folder of its own, that is
+// the program's folder; for an installed copy (kInstalledMarker beside the
+// program), the user's own folder, and the shipped defaults (the logo) are
+// read from defaultsFolder until the user puts their own there.
 struct AppPaths {
     std::string executable;     // the running program, for the error box's title
     std::string programFolder;  // made the working directory at start-up
     PortListRoots ports;
+    std::string defaultsFolder;  // empty: programFolder holds everything
 };
+
+// The file the packages install beside the program; nothing in it is read.
+constexpr const char* kInstalledMarker = "lcdwall.installed";
+
+// The paths of the copy whose program is `executable` in `programFolder`:
+// its files beside it; or, when kInstalledMarker is there, in `userFolder`
+// (made when missing), with the defaults beside the program. The ports/
+// roots are left to the face.
+AppPaths CopyPaths(const std::string& executable, const std::string& programFolder, const std::string& userFolder);
 
 // An error that stops start-up; its message (UTF-8) goes to the error box.
 class PanelError : public std::runtime_error {

@@ -16,3 +16,14 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit, 
     if (!ok) return std::nullopt;
     return bytes;
 }
+
+bool MakeFolders(const std::string& path) {
+    if (path.empty()) return false;
+    if (MakeFolder(path)) return true;
+    // The folder above first, then this one again.
+    const size_t slash = path.find_last_of(kPathSeparators);
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string parent = path.substr(0, slash);
+    if (parent.empty() || parent == path || (parent.size() == 2 && parent[1] == ':')) return false;
+    return MakeFolders(parent) && MakeFolder(path);
+}

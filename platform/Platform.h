@@ -44,6 +44,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 // Windows 10 shows a bare "\n" as no line break at all.
 extern const char* const kLineEnding;
 
+// The characters that separate a path's folders: "/", and on Windows "\\" too.
+extern const char* const kPathSeparators;
+
 // Whether `path` is to be taken as it is, not from the working directory:
 // "/…" on POSIX; on Windows a drive's or a share's path ("C:\…",
 // "\\server\…"), and also "C:…" and "\…", which name their drive.
@@ -52,6 +55,16 @@ bool IsAbsolutePath(const std::string& path);
 // Makes the folder at `path` when nothing is there, but not the folders on
 // the way to it; whether a folder is there now.
 bool MakeFolder(const std::string& path);
+
+// Makes the folder at `path` and every folder on the way to it that is
+// missing; whether a folder is there now.
+bool MakeFolders(const std::string& path);
+
+// The user's own folder for the panel's files, where an installed copy
+// keeps them: $XDG_CONFIG_HOME/lcdwall (~/.config/lcdwall when that is unset
+// or not absolute) on POSIX, %APPDATA%\LCD Wall Control on Windows. Empty
+// when the system names none (no HOME, no APPDATA).
+std::string UserFilesFolder();
 
 // A file that text is added to at its end, for a log. Each Write hands its
 // bytes to the system at once, without a buffer of ours, so that what was

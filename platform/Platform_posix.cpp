@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <ctime>
 
@@ -70,6 +71,15 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
 }
 
 const char* const kLineEnding = "\n";
+const char* const kPathSeparators = "/";
+
+std::string UserFilesFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/lcdwall";
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return {};
+    return std::string(home) + "/.config/lcdwall";
+}
 
 bool IsAbsolutePath(const std::string& path) {
     return !path.empty() && path[0] == '/';

@@ -66,6 +66,15 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
 }
 
 const char* const kLineEnding = "\r\n";
+const char* const kPathSeparators = "\\/";
+
+std::string UserFilesFolder() {
+    // The roaming application data folder, as the system's environment names it.
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"APPDATA", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return Narrow(std::wstring(folder, length)) + "\\LCD Wall Control";
+}
 
 bool IsAbsolutePath(const std::string& path) {
     const auto separator = [](char c) { return c == '\\' || c == '/'; };

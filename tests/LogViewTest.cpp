@@ -128,6 +128,24 @@ TEST_F(LogViewTest, AppendedLinesShowAndTheViewFollowsTheNewest) {
     EXPECT_TRUE(log->plainText().endsWith(QStringLiteral("\nnewest")));
 }
 
+TEST_F(LogViewTest, ALongSessionIsKeptAndCtrlACtrlCCopiesItAll) {
+    const int count = 100000;
+    QString expected;
+    expected.reserve(count * 56);
+    for (int i = 0; i < count; ++i) {
+        const QString line = QStringLiteral("2026-12-17 10:00:00 CMD: 33 56 31 32 2E line %1").arg(i);
+        log->appendLine(line);
+        if (i) expected += QChar('\n');
+        expected += line;
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(log->lineCount(), static_cast<size_t>(count));
+    EXPECT_TRUE(lastLineAtBottom());
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(copied(), expected);
+    EXPECT_EQ(log->lineCount(), static_cast<size_t>(count));  // the keys typed nothing
+}
+
 TEST_F(LogViewTest, LongLinesWrapAtSpacesOrInsideAWordWiderThanTheField) {
     const qreal width = log->viewport()->width() - 2 * kMargin;
     struct Case {

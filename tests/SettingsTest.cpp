@@ -1,3 +1,4 @@
+#include "platform/Platform.h"
 #include "settings/Profile.h"
 #include "settings/Settings.h"
 #include "text/TextEncoding.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -474,6 +476,43 @@ TEST_F(SettingsTest, TitlesFromAFileWithAByteOrderMark) {
         EXPECT_EQ(s.titleChinese, c.title);
         EXPECT_EQ(s.titleEnglish, "Hall");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An installed copy's files: $XDG_CONFIG_HOME/lcdwall when that is an
+// absolute path, else ~/.config/lcdwall, as the base directory rules say.
+TEST(UserFilesFolderPosix, FollowsXdgConfigHomeAndHome) {
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string config = savedConfig ? savedConfig : "";
+    const std::string home = savedHome ? savedHome : "";
+    struct Case {
+        const char* config;  // nullptr: unset
+        const char* home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/srv/conf", "/home/op", "/srv/conf/lcdwall"},
+        {"relative/conf", "/home/op", "/home/op/.config/lcdwall"},
+        {nullptr, "/home/op", "/home/op/.config/lcdwall"},
+        {"", "/home/op", "/home/op/.config/lcdwall"},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "(unset)");
+        if (c.config) {
+            setenv("XDG_CONFIG_HOME", c.config, 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(UserFilesFolder(), c.folder);
+    }
+    savedConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ void WindowTest::TearDown() {
 
 AppPaths WindowTest::paths() const {
     return {QCoreApplication::applicationFilePath().toStdString(), folder.path(),
-            {folder.file("ports"), folder.file("dev"), folder.file("sys"), folder.file("locks"), {}}};
+            {folder.file("ports"), folder.file("dev"), folder.file("sys"), folder.file("locks"), {}},
+            {}};
 }
 
 QtPanel& WindowTest::startWindow(std::unique_ptr<QtPanel> panel) {

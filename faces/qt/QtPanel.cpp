@@ -1,5 +1,7 @@
 #include "QtPanel.h"
 
+#include "platform/Platform.h"
+
 #include <QApplication>
 #include <QCursor>
 
@@ -45,9 +47,10 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 AppPaths QtAppPaths() {
-    const QString folder = QCoreApplication::applicationDirPath();
-    return {QCoreApplication::applicationFilePath().toStdString(), folder.toStdString(),
-            ProgramPortListRoots(folder.toStdString())};
+    AppPaths paths = CopyPaths(QCoreApplication::applicationFilePath().toStdString(),
+                               QCoreApplication::applicationDirPath().toStdString(), UserFilesFolder());
+    paths.ports = ProgramPortListRoots(paths.programFolder);
+    return paths;
 }
 
 QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {

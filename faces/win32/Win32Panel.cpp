@@ -6,6 +6,7 @@
 #include "faces/Layout.h"
 #include "faces/ListCompletion.h"
 #include "faces/WindowFrame.h"
+#include "platform/Platform.h"
 #include "platform/Wide.h"
 
 #include <commctrl.h>
@@ -136,7 +137,7 @@ AppPaths Win32AppPaths() {
     }
     const size_t slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
-    return {Narrow(path), Narrow(folder), {}};
+    return CopyPaths(Narrow(path), Narrow(folder), UserFilesFolder());
 }
 
 Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {

@@ -15,7 +15,8 @@ void FormTest::TearDown() {
 AppPaths FormTest::paths() const {
     return {"/opt/lcdwall/lcdwall",
             folder.path(),
-            {folder.file("ports"), folder.file("dev"), folder.file("sys"), folder.file("locks"), {}}};
+            {folder.file("ports"), folder.file("dev"), folder.file("sys"), folder.file("locks"), {}},
+            {}};
 }
 
 TForm1& FormTest::startForm() {

@@ -177,3 +177,56 @@ TEST(Logo, ALargePhotoIsDecodedNearTheDisplayedSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installed copy (the packages' marker beside the program) keeps the
+// user's files in the user's own folder, which it makes, and reads the
+// shipped logo beside the program until the user puts their own there.
+TEST_F(StartupFormTest, AnInstalledCopyKeepsItsFilesInTheUsersFolder) {
+    const std::string program = folder.path();  // the logo at UserLogo/default.jpg
+    const std::string user = folder.file("home/config/lcdwall");
+    const AppPaths portable = CopyPaths("lcdwall", program, user);
+    EXPECT_EQ(portable.programFolder, program);
+    EXPECT_TRUE(portable.defaultsFolder.empty());
+    EXPECT_FALSE(PathExists(user));
+
+    folder.writeFile(kInstalledMarker, "");
+    AppPaths installed = CopyPaths("lcdwall", program, user);
+    EXPECT_EQ(installed.programFolder, user);
+    EXPECT_EQ(installed.defaultsFolder, program);
+    EXPECT_TRUE(PathExists(user));
+    installed.ports = paths().ports;
+    // The language chosen is saved in the user's folder and read back there.
+    for (const uint8_t language : {1, 0}) {
+        form = std::make_unique<TForm1>(view, installed);
+        EXPECT_EQ(form->Language(), language);
+        if (language == 1) click(C::language_select);
+        form.reset();
+    }
+    EXPECT_TRUE(PathExists(user + "/ZKP_Cfg.ini"));
+    EXPECT_FALSE(PathExists(folder.file("ZKP_Cfg.ini")));
+    // The user's own logo comes first: a broken one stops start-up.
+    folder.makeDirs("home/config/lcdwall/UserLogo");
+    folder.writeFile("home/config/lcdwall/UserLogo/default.jpg", "not a picture");
+    EXPECT_EQ(EntryRoutine(view, installed, [](TForm1&) {}), 0);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text.rfind("JPEG error #", 0), 0u) << view.boxes[0].text;
+}
+
+TEST(UserFolders, FoldersAreMadeOnTheWayAndTheUsersFolderFollowsTheSystem) {
+    TempDir folder;
+    const std::string deep = folder.file("a/b/c");
+    EXPECT_TRUE(MakeFolders(deep));
+    EXPECT_TRUE(PathExists(deep));
+    EXPECT_TRUE(MakeFolders(deep));  // there already
+    folder.writeFile("file", "");
+    EXPECT_FALSE(MakeFolders(folder.file("file/d")));  // a file in the way
+    EXPECT_FALSE(MakeFolders(""));
+
+    const std::string users = UserFilesFolder();
+    EXPECT_FALSE(users.empty());
+    EXPECT_TRUE(IsAbsolutePath(users)) << users;
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ protected:
     AppPaths paths() const {
         wchar_t exe[MAX_PATH];
         GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        return {Narrow(exe), folder.path(), {}};
+        return {Narrow(exe), folder.path(), {}, {}};
     }
     void startWindow() {
         panel = std::make_unique<Win32Panel>(GetModuleHandleW(nullptr));
