@@ -175,6 +175,7 @@ void LogModel::KeepBound() {
     if (m_caret < first) m_caret = first;
     if (m_anchor < first) m_anchor = first;
     m_top = std::max(m_top, m_firstRow);
+    ScrollBy(0);  // the view within the rows that are left
     if (m_first >= kCompactLines) Compact();
 }
 
@@ -238,6 +239,7 @@ void LogModel::ReplaceRange(Pos from, Pos to, std::string_view utf8) {
         SetRows(from.line + i, CountRows(lines[i]));
     }
     RebuildBlocks(from.line);
+    ScrollBy(0);  // fewer rows: the view within them
 
     m_caret = m_anchor = caret;
     KeepBound();

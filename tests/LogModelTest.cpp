@@ -325,8 +325,24 @@ TEST(LogModelTest, TypingEditsTheLines) {
     log.Delete();
     EXPECT_EQ(log.Text(), "");
     EXPECT_EQ(log.LineCount(), 1u);
+    EXPECT_EQ(log.TopRow(), 0u);
     log.AppendLine("again");
     EXPECT_EQ(log.Text(), "again");
+}
+
+TEST(LogModelTest, AnEditThatRemovesRowsKeepsTheViewWithinThoseLeft) {
+    LogModel log;
+    log.SetWidth(1000);
+    log.SetVisibleRows(3);
+    for (const char* line : {"a", "b", "c", "d", "e"}) log.AppendLine(line);
+    ASSERT_EQ(log.TopRow(), 2u);
+    // The last two lines' text goes; the caret's row stays in view.
+    log.SetCaret({3, 0}, false);
+    log.SetCaret({4, 1}, true);
+    log.Delete();
+    EXPECT_EQ(log.RowCount(), 4u);
+    EXPECT_EQ(log.TopRow(), log.MaxTopRow());
+    EXPECT_EQ(log.TopRow(), 1u);
 }
 
 TEST(LogModelTest, TypedLinesCountTowardsTheBound) {
