@@ -38,9 +38,6 @@ struct AppPaths {
     std::string defaultsFolder;  // empty: programFolder holds everything
 };
 
-// The file the packages install beside the program; nothing in it is read.
-constexpr const char* kInstalledMarker = "lcdwall.installed";
-
 // The paths of the copy whose program is `executable` in `programFolder`:
 // its files beside it; or, when kInstalledMarker is there, in `userFolder`
 // (made when missing), with the defaults beside the program. The ports/

@@ -66,6 +66,10 @@ bool MakeFolders(const std::string& path);
 // when the system names none (no HOME, no APPDATA).
 std::string UserFilesFolder();
 
+// The file the packages install beside the program: a copy with it keeps
+// its users' files in UserFilesFolder(). Nothing in it is read.
+constexpr const char* kInstalledMarker = "lcdwall.installed";
+
 // A file that text is added to at its end, for a log. Each Write hands its
 // bytes to the system at once, without a buffer of ours, so that what was
 // written survives the program.

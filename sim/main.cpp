@@ -41,13 +41,13 @@ const char* const kUsage =
     "\n"
     "Emulates the matrix switcher at the other end of LCD Wall Control's serial line.\n"
     "Without --device it makes a pseudo-terminal and prints its path; --link N also\n"
-    "links it as DIR/comN (default: the ports/ folder beside this program, which is\n"
-    "where lcdwall looks), so the panel lists it as COM N. --device opens a serial\n"
-    "device at 9600 baud, 8N1, instead. --listen serves the line on TCP, as a serial\n"
-    "device server does (on 127.0.0.1 unless HOST names another address; one client\n"
-    "at a time): raw, or with --rfc2217 as Telnet with the COM port option, whose\n"
-    "line settings it prints. It prints the settings that a program gives its\n"
-    "pseudo-terminal too.\n"
+    "links it as DIR/comN (default: the ports/ folder where lcdwall looks: beside\n"
+    "this program, or for an installed copy in ~/.config/lcdwall), so the panel\n"
+    "lists it as COM N. --device opens a serial device at 9600 baud, 8N1, instead.\n"
+    "--listen serves the line on TCP, as a serial device server does (on 127.0.0.1\n"
+    "unless HOST names another address; one client at a time): raw, or with\n"
+    "--rfc2217 as Telnet with the COM port option, whose line settings it prints.\n"
+    "It prints the settings that a program gives its pseudo-terminal too.\n"
     "\n"
     "Prints one line per command, time-stamped; --json prints JSON lines. Bytes that\n"
     "form no command are shown in hex; bytes held for more than --quiet-ms (500)\n"
@@ -126,6 +126,15 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
+// The folder whose ports/ the panel beside this program reads: the
+// program's own, or the user's for an installed copy.
+std::string PanelFilesFolder() {
+    const std::string program = ProgramFolder();
+    if (!PathExists(program + "/" + kInstalledMarker)) return program;
+    const std::string user = UserFilesFolder();
+    return user.empty() ? program : user;
+}
+
 // The line we listen on: a serial device, or a pseudo-terminal whose other
 // side the panel opens.
 struct Line {
@@ -161,8 +170,9 @@ bool OpenPseudoTerminal(const Options& o, Line& line) {
     line.path = pty->path;
     if (o.link == 0) return true;
 
-    const std::string folder = o.portsDir.empty() ? ProgramFolder() + "/ports" : o.portsDir;
-    mkdir(folder.c_str(), 0755);
+    const std::string folder = o.portsDir.empty() ? PanelFilesFolder() + "/ports" : o.portsDir;
+    if (o.portsDir.empty()) MakeFolders(folder);
+    else mkdir(folder.c_str(), 0755);
     const std::string link = folder + "/com" + std::to_string(o.link);
     struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
