@@ -5,8 +5,10 @@
 # dpkg-buildflags for the packager's build, dpkg-source for libjpeg-turbo);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
 # Wine, for the Windows builds of the core and its tests, and rsvg-convert and
-# icotool, which make the program's icon; with --fuzz clang and its sanitizer and
-# libFuzzer runtimes.
+# icotool, which make the program's icon, and wixl and msiinfo (msitools), which
+# make and read the installers; with --deb lintian, hardening-check
+# (devscripts) and xdotool, which check the Debian package and drive its
+# window; with --fuzz clang and its sanitizer and libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
 
@@ -22,7 +24,8 @@ packages=(
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
-                       librsvg2-bin icoutils) ;;
+                       librsvg2-bin icoutils wixl msitools) ;;
+  --deb) packages+=(lintian devscripts xdotool) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac
 

@@ -94,6 +94,16 @@ for arch in "${archs[@]}"; do
       --gtest_filter='*ScaleWithTheDisplay*' || status=$?
   done
   set_dpi 96
+  # The installers, when the release made them (scripts/windows-release.sh):
+  # the 64-bit one installed, started, upgraded and removed under Wine, the
+  # 32-bit one's tables read.
+  if [ "$arch" = x64 ]; then
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)
+    if [ -f "build-win/lcdwall-$version-x64.msi" ] && [ -f "build-win/lcdwall-$version-x86.msi" ]; then
+      bash tests/install/msi-test.sh "build-win/lcdwall-$version-x64.msi" "build-win/lcdwall-$version-x86.msi" \
+        "$win_folder/tests/window_tests.exe" || status=$?
+    fi
+  fi
 done
 kill $ser2net_pid 2>/dev/null || true
 

@@ -3,9 +3,11 @@
 # display of the machine's own: the Linux build (as a packager builds it:
 # Release with Debian's dpkg-buildflags, our warnings errors), the Windows
 # build (the release zip, the core's, the form's and the window's tests under
-# Wine, the window on an Xvfb of its own), a short run of every fuzz target,
-# the Linux tests (the window on Qt's offscreen platform), and the Linux tests
-# once more under ASan and UBSan (RelWithDebInfo).
+# Wine, the window on an Xvfb of its own; the installers made, the 64-bit one
+# installed, upgraded and removed under Wine), a short run of every fuzz
+# target, the Linux tests (the window on Qt's offscreen platform), the Linux
+# tests once more under ASan and UBSan (RelWithDebInfo), and the Debian
+# package made, checked, installed on this machine, started and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Our own builds: a warning of our code is an error (every build below).
@@ -31,5 +33,10 @@ if ! bash scripts/sanitize.sh >build/sanitize.log 2>&1; then
   exit 1
 fi
 tail -n 3 build/sanitize.log
+# The Debian package of that build, checked (lintian, hardening-check), then
+# installed on this machine, started as a user and removed.
+bash scripts/deb-package.sh --werror build
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
+bash tests/install/deb-install-test.sh "build/lcdwall_${version}_$(dpkg --print-architecture).deb"
 # A short run keeps the log benchmark working; ./scripts/bench.sh runs it in full.
 ./build/log_bench 10000

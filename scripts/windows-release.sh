@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds lcdwall.exe for 64-bit and for
 # 32-bit Windows with mingw-w64 (libjpeg-turbo linked in, built from Debian's
-# source), and makes each release folder and its zip:
-#   build-win/release/lcdwall/           build-win/lcdwall-windows-x64.zip
-#   build-win-x86/release/lcdwall/       build-win/lcdwall-windows-x86.zip
+# source), and makes each release folder, its zip and its installer:
+#   build-win/release/lcdwall/      build-win/lcdwall-windows-x64.zip   build-win/lcdwall-VERSION-x64.msi
+#   build-win-x86/release/lcdwall/  build-win/lcdwall-windows-x86.zip   build-win/lcdwall-VERSION-x86.msi
 # each folder holding lcdwall.exe and UserLogo/default.jpg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +21,8 @@ for arch in x64 x86; do
   cp assets/UserLogo/default.jpg "$release/UserLogo/default.jpg"
   (cd "$win_folder/release" && cmake -E tar cf "$OLDPWD/$zip" --format=zip lcdwall)
 
+  msi=$(bash scripts/windows-msi.sh "$arch")
+
   size=$(stat -c %s "$release/lcdwall.exe")
-  echo "lcdwall.exe ($arch): $((size / 1024)) KB; release: $release, $zip"
+  echo "lcdwall.exe ($arch): $((size / 1024)) KB; release: $release, $zip, ${msi#"$PWD/"}"
 done

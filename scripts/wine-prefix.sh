@@ -7,7 +7,9 @@
 use_wine_prefix() {
   export WINEPREFIX="$1"
   export WINEARCH=win64 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer
+  # No Mono or Gecko installer; no copies of the shortcuts an installer
+  # makes in the Linux desktop's menu.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset DISPLAY WAYLAND_DISPLAY
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$WINEPREFIX.log" 2>&1

@@ -976,3 +976,77 @@ TEST_F(ReleasedProgramTest, CarriesItsIconInEverySizeAndItsVersion) {
     EXPECT_NE(block.find(L"1.0.0"), std::wstring::npos);
     FreeLibrary(module);
 }
+
+// The copy the installer put into Program Files (LCDWALL_INSTALLED_DIR,
+// set by tests/install/msi-test.sh after msiexec): started from there by a
+// user, it keeps the language in %APPDATA%\LCD Wall Control, never beside
+// the program, and reads it back at the next start.
+class InstalledProgramTest : public ReleasedProgramTest {
+protected:
+    void SetUp() override {
+        const char* folder = std::getenv("LCDWALL_INSTALLED_DIR");
+        if (!folder) GTEST_SKIP() << "no installed copy (LCDWALL_INSTALLED_DIR)";
+        release = Widen(folder);
+        wchar_t appData[MAX_PATH] = {};
+        ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH), 0u);
+        users = std::wstring(appData) + L"\\LCD Wall Control";
+    }
+    // The button of `window`, at any depth, whose caption is `caption`.
+    static HWND button(HWND window, const std::wstring& caption) {
+        struct Search {
+            const std::wstring* caption;
+            HWND found;
+        } search{&caption, nullptr};
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                wchar_t className[32] = {};
+                GetClassNameW(child, className, 32);
+                if (_wcsicmp(className, L"Button") != 0 || text(child) != *s->caption) return TRUE;
+                s->found = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    bool waitForTitle(HWND window, const std::wstring& title) const {
+        for (int round = 0; round < 100 && text(window) != title; ++round) Sleep(50);
+        return text(window) == title;
+    }
+    static std::string fileText(const std::wstring& path) {
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    // One start: the window shows `title`, the language button turns it to
+    // `then`, and the window is closed.
+    void startAndSwitch(const std::wstring& title, const std::wstring& then, const std::wstring& buttonCaption) {
+        ASSERT_TRUE(start(release + L"\\lcdwall.exe"));
+        HWND window = waitForWindow(L"LcdWallControlForm");
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(waitForTitle(window, title)) << Narrow(text(window));
+        HWND language = button(window, buttonCaption);
+        ASSERT_NE(language, nullptr);
+        SendMessageW(language, BM_CLICK, 0, 0);
+        EXPECT_TRUE(waitForTitle(window, then)) << Narrow(text(window));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(waitForExit(), 0u);
+        TearDown();
+        process = {};
+    }
+
+    std::wstring users;
+};
+
+TEST_F(InstalledProgramTest, KeepsTheLanguageInTheUsersFolderAndReadsItBack) {
+    const std::wstring settings = users + L"\\ZKP_Cfg.ini";
+    DeleteFileW(settings.c_str());
+    const std::wstring chinese = L"\u77e9\u9635\u63a7\u5236\u8f6f\u4ef6";  // 矩阵控制软件
+    ASSERT_NO_FATAL_FAILURE(startAndSwitch(L"LCD Wall Control", chinese, L"Chinese"));
+    EXPECT_NE(fileText(settings).find("Language_Select=0"), std::string::npos) << fileText(settings);
+    ASSERT_NO_FATAL_FAILURE(startAndSwitch(chinese, L"LCD Wall Control", L"\u82f1\u6587"));  // 英文
+    EXPECT_NE(fileText(settings).find("Language_Select=1"), std::string::npos) << fileText(settings);
+    EXPECT_EQ(GetFileAttributesW((release + L"\\ZKP_Cfg.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+}
