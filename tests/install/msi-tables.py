@@ -49,6 +49,13 @@ def main(x64, x86):
     tables = sorted(msiinfo("tables", x64).split())
     expect(tables == sorted(msiinfo("tables", x86).split()), "the two hold different tables")
 
+    # What both must carry: the shortcut's icon, the one Programs and
+    # Features shows, and the publisher it names.
+    x64_properties = dict(table(x64, "Property"))
+    expect(x64_properties.get("ARPPRODUCTICON") == "lcdwall.ico", "no icon in Programs and Features")
+    expect(x64_properties.get("Manufacturer") == "LCD Wall Control", "no publisher")
+    expect([row[8] for row in table(x64, "Shortcut")] == ["lcdwall.ico"], "the shortcut has no icon")
+
     x64_codes = set(GUID.findall("".join(msiinfo("export", x64, t) for t in tables if t != "_SummaryInformation")))
     for name in tables:
         if name in ("_SummaryInformation", "_ForceCodepage"):
