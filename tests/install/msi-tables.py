@@ -7,8 +7,8 @@ what its own exe makes different (size, hash).
 
     msi-tables.py X64.msi X86.msi
 """
-import re
 import os
+import re
 import shutil
 import subprocess
 import sys
