@@ -17,15 +17,8 @@ if(NOT ALLOWED OR NOT PROGRAM OR (NOT OBJDUMP AND NOT DUMP))
   message(FATAL_ERROR "CheckImports: ALLOWED, PROGRAM and OBJDUMP or DUMP are needed")
 endif()
 
-if(DUMP)
-  file(READ "${DUMP}" dump)
-else()
-  execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}"
-                  OUTPUT_VARIABLE dump ERROR_VARIABLE error RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "CheckImports: ${OBJDUMP} -p ${PROGRAM} failed: ${error}")
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PeHeader.cmake)
+lcdwall_pe_dump(CheckImports dump)
 
 file(STRINGS "${ALLOWED}" allowed_lines)
 set(allowed)
@@ -71,11 +64,9 @@ if(count EQUAL 0)
 endif()
 if(refused)
   list(JOIN refused "\n  " refused_text)
-  if(REMOVE_ON_FAILURE AND NOT DUMP)
-    file(REMOVE "${PROGRAM}")
-  endif()
-  message(FATAL_ERROR "${PROGRAM} imports what ${ALLOWED} does not allow:\n  ${refused_text}\n"
-                      "Look up each one's minimum supported client: if it is Windows 7 or older, add it "
-                      "to the list; otherwise look it up at run time.")
+  string(CONCAT text "${PROGRAM} imports what ${ALLOWED} does not allow:\n  ${refused_text}\n"
+                "Look up each one's minimum supported client: if it is Windows 7 or older, add it "
+                "to the list; otherwise look it up at run time.")
+  lcdwall_refuse_program("${text}")
 endif()
 message(STATUS "${PROGRAM}: ${count} imports, all allowed by ${ALLOWED}")
