@@ -34,7 +34,8 @@ inline void PrintAppendCurve(const std::vector<double>& perBatch, size_t batch) 
         const size_t from = shown / batch;
         if (from >= perBatch.size()) break;
         const size_t to = std::min(perBatch.size(), from + 5);
-        const double figure = Median({perBatch.begin() + static_cast<long>(from), perBatch.begin() + static_cast<long>(to)});
+        const double figure =
+            Median({perBatch.begin() + static_cast<long>(from), perBatch.begin() + static_cast<long>(to)});
         std::printf("    with %7zu lines shown       %10.2f us\n", shown, figure);
         if (first == 0) first = figure;
         last = figure;

@@ -37,7 +37,8 @@ void Decode(benchmark::State& run, size_t chunk) {
         Decoder decoder;
         DeviceState device;
         for (size_t at = 0; at < stream.size(); at += chunk) {
-            for (const DecodedCommand& c : decoder.Feed(stream.data() + at, std::min(chunk, stream.size() - at))) {
+            for (const DecodedCommand& c :
+                 decoder.Feed(stream.data() + at, std::min(chunk, stream.size() - at))) {
                 benchmark::DoNotOptimize(device.Apply(c));
             }
         }
@@ -50,9 +51,13 @@ void Decode(benchmark::State& run, size_t chunk) {
 }
 
 // As the emulator reads a busy line: up to 1024 bytes at a time.
-void BM_DecodeInReads(benchmark::State& run) { Decode(run, 1024); }
+void BM_DecodeInReads(benchmark::State& run) {
+    Decode(run, 1024);
+}
 // The worst case: one byte a read, as a slow line delivers them.
-void BM_DecodeByteByByte(benchmark::State& run) { Decode(run, 1); }
+void BM_DecodeByteByByte(benchmark::State& run) {
+    Decode(run, 1);
+}
 
 BENCHMARK(BM_DecodeInReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeByteByByte)->Unit(benchmark::kMillisecond);

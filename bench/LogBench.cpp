@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,7 +31,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,14 +63,17 @@ public:
     ProgramFolder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lcdwall-log-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in the temporary folder");
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder in the temporary folder");
         m_path = pattern;
-        for (const char* dir : {"UserLogo", "ports", "dev", "sys", "locks"}) fs::create_directories(m_path / dir);
+        for (const char* dir : {"UserLogo", "ports", "dev", "sys", "locks"})
+            fs::create_directories(m_path / dir);
         fs::copy_file(LCDWALL_DEFAULT_LOGO, m_path / "UserLogo/default.jpg");
     }
     ~ProgramFolder() {
         std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);  // the form made the folder the working directory
+        fs::current_path(fs::temp_directory_path(),
+                         ignored);  // the form made the folder the working directory
         fs::remove_all(m_path, ignored);
     }
     ProgramFolder(const ProgramFolder&) = delete;
@@ -79,8 +82,11 @@ public:
     AppPaths Paths() const {
         return {QCoreApplication::applicationFilePath().toStdString(),
                 m_path.string(),
-                {(m_path / "ports").string(), (m_path / "dev").string(), (m_path / "sys").string(),
-                 (m_path / "locks").string(), {}},
+                {(m_path / "ports").string(),
+                 (m_path / "dev").string(),
+                 (m_path / "sys").string(),
+                 (m_path / "locks").string(),
+                 {}},
                 {}};
     }
 
@@ -164,14 +170,17 @@ int Run(size_t count) {
 
     const size_t batches = perAppend.size();
     const size_t tenth = std::max<size_t>(1, batches / 10);
-    std::printf("Log: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Qt window\n", count);
-    std::printf("(offscreen platform, window shown; %zu batches of up to %zu appends timed)\n\n", batches, kBatch);
+    std::printf("Log: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Qt window\n",
+                count);
+    std::printf("(offscreen platform, window shown; %zu batches of up to %zu appends timed)\n\n", batches,
+                kBatch);
     std::printf("  append, median of batches      %8.2f us\n", Median(perAppend));
     std::printf("    first tenth / last tenth     %8.2f / %.2f us\n",
                 Median({perAppend.begin(), perAppend.begin() + static_cast<long>(tenth)}),
                 Median({perAppend.end() - static_cast<long>(tenth), perAppend.end()}));
     PrintAppendCurve(perAppend, kBatch);
-    std::printf("    slowest batch                %8.2f us\n", *std::max_element(perAppend.begin(), perAppend.end()));
+    std::printf("    slowest batch                %8.2f us\n",
+                *std::max_element(perAppend.begin(), perAppend.end()));
     std::printf("  all appends                    %8.2f s\n", Microseconds(loopEnd - loopStart) / 1e6);
     // Per line kept: beyond the bound the oldest lines go.
     std::printf("  RSS growth per line            %8.0f bytes  (%.1f -> %.1f MiB)\n",
@@ -179,7 +188,8 @@ int Run(size_t count) {
                 static_cast<double>(rssBefore) / 1024.0, static_cast<double>(rssAfter) / 1024.0);
     if (paint.Shown()) {
         std::printf("  last line shown after          %8.1f ms  (RSS then %.1f MiB)\n",
-                    Microseconds(*paint.Shown() - showStart) / 1000.0, static_cast<double>(rssShown) / 1024.0);
+                    Microseconds(*paint.Shown() - showStart) / 1000.0,
+                    static_cast<double>(rssShown) / 1024.0);
     } else {
         std::printf("  last line shown after          not within %lld s\n",
                     static_cast<long long>(kShowDeadline.count()));

@@ -90,16 +90,17 @@ class ProgramFolder {
 public:
     ProgramFolder() {
         const fs::path logo = fs::u8path(Win32AppPaths().programFolder) / "UserLogo" / "default.jpg";
-        if (!fs::is_regular_file(logo)) throw std::runtime_error("no logo beside the program: " + logo.u8string());
-        m_path = fs::temp_directory_path() /
-                 ("lcdwall-log-bench-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(GetTickCount64()));
+        if (!fs::is_regular_file(logo))
+            throw std::runtime_error("no logo beside the program: " + logo.u8string());
+        m_path = fs::temp_directory_path() / ("lcdwall-log-bench-" + std::to_string(GetCurrentProcessId()) +
+                                              "-" + std::to_string(GetTickCount64()));
         fs::create_directories(m_path / "UserLogo");
         fs::copy_file(logo, m_path / "UserLogo" / "default.jpg");
     }
     ~ProgramFolder() {
         std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);  // the form made the folder the working directory
+        fs::current_path(fs::temp_directory_path(),
+                         ignored);  // the form made the folder the working directory
         fs::remove_all(m_path, ignored);
     }
     ProgramFolder(const ProgramFolder&) = delete;
@@ -197,8 +198,9 @@ int Run(size_t count) {
     LogPaintWatch paint(memo);
     const size_t linesBefore = LogWindow::Model(memo).LineCount();
     const Memory before = ProcessMemory();
-    std::printf("Appending %zu lines of 40 characters (log %zu lines; working set %.1f MiB, private %.1f MiB)\n",
-                count, linesBefore, MiB(before.workingSet), MiB(before.privateBytes));
+    std::printf(
+        "Appending %zu lines of 40 characters (log %zu lines; working set %.1f MiB, private %.1f MiB)\n",
+        count, linesBefore, MiB(before.workingSet), MiB(before.privateBytes));
     std::fflush(stdout);
 
     std::vector<double> perAppend;  // µs, one value a batch
@@ -220,10 +222,11 @@ int Run(size_t count) {
         if (tenth || end - lastReport >= kProgressEvery) {
             lastReport = end;
             const Memory now = ProcessMemory();
-            std::printf("  %9zu / %zu lines  %9.1f us/append (this batch)  working set %7.1f MiB, private %7.1f MiB"
-                        "  %7.1f s\n",
-                        done, count, perAppend.back(), MiB(now.workingSet), MiB(now.privateBytes),
-                        Seconds(end - loopStart));
+            std::printf(
+                "  %9zu / %zu lines  %9.1f us/append (this batch)  working set %7.1f MiB, private %7.1f MiB"
+                "  %7.1f s\n",
+                done, count, perAppend.back(), MiB(now.workingSet), MiB(now.privateBytes),
+                Seconds(end - loopStart));
             std::fflush(stdout);
         }
     }
@@ -247,21 +250,24 @@ int Run(size_t count) {
     std::string last;
     FillLogLine(last, count);
     const std::string_view lastLine = model.Line(lineCount - 1);
-    const bool lastLineThere = lastLine.size() >= last.size() && lastLine.substr(lastLine.size() - last.size()) == last;
+    const bool lastLineThere =
+        lastLine.size() >= last.size() && lastLine.substr(lastLine.size() - last.size()) == last;
 
     const size_t batches = perAppend.size();
     const size_t tenth = std::max<size_t>(1, batches / 10);
     // Per line kept: beyond the bound the oldest lines go.
     const double kept = static_cast<double>(lineCount - linesBefore);
-    std::printf("\nLog: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Win32 window\n",
-                count);
+    std::printf(
+        "\nLog: %zu lines of 40 characters appended through TForm1::AppendLogLine into the Win32 window\n",
+        count);
     std::printf("(window shown; %zu batches of up to %zu appends timed)\n\n", batches, kBatch);
     std::printf("  append, median of batches      %10.2f us\n", Median(perAppend));
     std::printf("    first tenth / last tenth     %10.2f / %.2f us\n",
                 Median({perAppend.begin(), perAppend.begin() + static_cast<long>(tenth)}),
                 Median({perAppend.end() - static_cast<long>(tenth), perAppend.end()}));
     PrintAppendCurve(perAppend, kBatch);
-    std::printf("    slowest batch                %10.2f us\n", *std::max_element(perAppend.begin(), perAppend.end()));
+    std::printf("    slowest batch                %10.2f us\n",
+                *std::max_element(perAppend.begin(), perAppend.end()));
     std::printf("  all appends                    %10.2f s\n", Seconds(loopEnd - loopStart));
     std::printf("  working set growth per line    %10.0f bytes  (%.1f -> %.1f MiB)\n",
                 (after.workingSet - before.workingSet) / kept, MiB(before.workingSet), MiB(after.workingSet));
@@ -272,16 +278,18 @@ int Run(size_t count) {
                 static_cast<double>(model.MemoryBytes()) / static_cast<double>(lineCount));
     std::printf("  log paints while appending     %10zu\n", paintsWhileAppending);
     if (paint.Shown()) {
-        std::printf("  last line shown after          %10.1f ms  (%zu paints; working set then %.1f MiB, private %.1f "
-                    "MiB)\n",
-                    Microseconds(*paint.Shown() - showStart) / 1000.0, paint.Paints(), MiB(shown.workingSet),
-                    MiB(shown.privateBytes));
+        std::printf(
+            "  last line shown after          %10.1f ms  (%zu paints; working set then %.1f MiB, private "
+            "%.1f "
+            "MiB)\n",
+            Microseconds(*paint.Shown() - showStart) / 1000.0, paint.Paints(), MiB(shown.workingSet),
+            MiB(shown.privateBytes));
     } else {
         std::printf("  last line shown after          not within %lld s\n",
                     static_cast<long long>(kShowDeadline.count()));
     }
-    std::printf("  rows, wrapped                  %10zu  (first visible %zu, %zu in view)\n", paint.LineCount(),
-                paint.FirstVisibleLine(), paint.VisibleLines());
+    std::printf("  rows, wrapped                  %10zu  (first visible %zu, %zu in view)\n",
+                paint.LineCount(), paint.FirstVisibleLine(), paint.VisibleLines());
     if (!lastLineThere) std::printf("  the log does not end with the last line appended\n");
     std::fflush(stdout);
     panel.Connect(nullptr);

@@ -31,12 +31,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
-#include <memory>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -77,7 +77,9 @@ public:
         std::fprintf(stderr, "network_bench: %s: %s\n", title.c_str(), text.c_str());
     }
     void ShowLogo(const Picture&) override {}
-    void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    void Pause(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
     void SetBusy(bool) override {}
     // The form's thread is the benchmark's main thread: it runs what is
     // posted while it waits in RunPostedUntil.
@@ -91,7 +93,8 @@ public:
             std::function<void()> work;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [&] { return !m_posted.empty(); })) continue;
+                if (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [&] { return !m_posted.empty(); }))
+                    continue;
                 work = std::move(m_posted.front());
                 m_posted.pop_front();
             }
@@ -170,8 +173,8 @@ void Report(const char* name, std::vector<double>& micros, double reference) {
     std::sort(micros.begin(), micros.end());
     const double median = Median(micros);
     const double p99 = micros[static_cast<size_t>(0.99 * (micros.size() - 1))];
-    std::printf("  %-20s median %8.1f us   99th percentile %8.1f us   vs pseudo-terminal %+8.1f us\n", name, median,
-                p99, median - reference);
+    std::printf("  %-20s median %8.1f us   99th percentile %8.1f us   vs pseudo-terminal %+8.1f us\n", name,
+                median, p99, median - reference);
     std::fflush(stdout);
 }
 
@@ -182,7 +185,8 @@ void SendText(Socket& socket, const std::string& text) {
         size_t sent = 0;
         const SocketStatus status =
             socket.Send(reinterpret_cast<const uint8_t*>(text.data()) + done, text.size() - done, sent);
-        if (!status.ok() && status.error != SocketError::WouldBlock) throw std::runtime_error("the client's send failed");
+        if (!status.ok() && status.error != SocketError::WouldBlock)
+            throw std::runtime_error("the client's send failed");
         done += sent;
         if (sent == 0) socket.WaitWritable(100);
     }
@@ -239,28 +243,29 @@ int main(int argc, char** argv) {
     // The control server and the Videohub router, on loopback.
     std::ofstream(folder / "lcdwall.ini") << "[Control]\nListen=127.0.0.1:" << FreePort()
                                           << "\n[Videohub]\nListen=127.0.0.1:" << FreePort() << "\n";
-    std::vector<Path> paths = {{"pseudo-terminal", 3, false, false},
-                               {"raw TCP", 20, true, false},
-                               {"RFC 2217", 21, true, true}};
+    std::vector<Path> paths = {
+        {"pseudo-terminal", 3, false, false}, {"raw TCP", 20, true, false}, {"RFC 2217", 21, true, true}};
     pid_t ser2net = -1;
     if (access("/usr/sbin/ser2net", X_OK) == 0) {
         const uint16_t s2nRaw = FreePort(), s2nRfc = FreePort();
         std::ofstream(folder / "ser2net.yaml")
-            << "connection: &raw\n    accepter: tcp,127.0.0.1," << s2nRaw << "\n    connector: serialdev," << slave
-            << ",9600n81,local\nconnection: &rfc\n    accepter: telnet(rfc2217),tcp,127.0.0.1," << s2nRfc
-            << "\n    connector: serialdev," << slave << ",9600n81,local\n";
+            << "connection: &raw\n    accepter: tcp,127.0.0.1," << s2nRaw << "\n    connector: serialdev,"
+            << slave << ",9600n81,local\nconnection: &rfc\n    accepter: telnet(rfc2217),tcp,127.0.0.1,"
+            << s2nRfc << "\n    connector: serialdev," << slave << ",9600n81,local\n";
         const std::string config = (folder / "ser2net.yaml").string();
-        const char* args[] = {"timeout", "-k", "5", "600", "/usr/sbin/ser2net", "-n", "-u", "-c", config.c_str(), nullptr};
+        const char* args[] = {"timeout", "-k", "5",  "600",          "/usr/sbin/ser2net",
+                              "-n",      "-u", "-c", config.c_str(), nullptr};
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
         posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
-        const int spawned = posix_spawnp(&ser2net, "timeout", &quiet, nullptr, const_cast<char**>(args), environ);
+        const int spawned =
+            posix_spawnp(&ser2net, "timeout", &quiet, nullptr, const_cast<char**>(args), environ);
         posix_spawn_file_actions_destroy(&quiet);
         if (spawned == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            ini += "COM22=tcp://127.0.0.1:" + std::to_string(s2nRaw) + "\nCOM23=rfc2217://127.0.0.1:" +
-                   std::to_string(s2nRfc) + "\n";
+            ini += "COM22=tcp://127.0.0.1:" + std::to_string(s2nRaw) +
+                   "\nCOM23=rfc2217://127.0.0.1:" + std::to_string(s2nRfc) + "\n";
             paths.push_back({"ser2net, raw TCP", 22, false, false});
             paths.push_back({"ser2net, RFC 2217", 23, false, false});
         }
@@ -268,13 +273,18 @@ int main(int argc, char** argv) {
     std::ofstream(folder / "ports.ini") << ini;
 
     BenchPanel panel;
-    const AppPaths appPaths{"network_bench", folder.string(),
-                            {(folder / "ports").string(), (folder / "dev").string(), (folder / "sys").string(),
-                             (folder / "locks").string(), {}},
+    const AppPaths appPaths{"network_bench",
+                            folder.string(),
+                            {(folder / "ports").string(),
+                             (folder / "dev").string(),
+                             (folder / "sys").string(),
+                             (folder / "locks").string(),
+                             {}},
                             {}};
     TForm1 form(panel, appPaths);
 
-    std::printf("%d rounds of a route command (5 bytes) from Button6Click to the far end, load average %s\n", rounds,
+    std::printf("%d rounds of a route command (5 bytes) from Button6Click to the far end, load average %s\n",
+                rounds,
                 [] {
                     std::ifstream load("/proc/loadavg");
                     std::string a, b, c;
@@ -284,7 +294,8 @@ int main(int argc, char** argv) {
                     .c_str());
     double terminalMedian = 0;
     for (const Path& path : paths) {
-        const auto it = std::find(panel.ports.begin(), panel.ports.end(), "COM" + std::to_string(path.comNumber));
+        const auto it =
+            std::find(panel.ports.begin(), panel.ports.end(), "COM" + std::to_string(path.comNumber));
         panel.portIndex = static_cast<int>(it - panel.ports.begin());
         // The benchmark's own server answers while the panel opens (RFC 2217
         // negotiates), so it takes the connection on a thread.
@@ -315,7 +326,8 @@ int main(int argc, char** argv) {
             const Clock::time_point start = Clock::now();
             form.Button6Click();
             const Clock::time_point arrived = receiver->Await(5);
-            if (round >= 0) micros.push_back(std::chrono::duration<double, std::micro>(arrived - start).count());
+            if (round >= 0)
+                micros.push_back(std::chrono::duration<double, std::micro>(arrived - start).count());
         }
         receiver.reset();
         form.com_connectClick();  // closes
@@ -334,7 +346,8 @@ int main(int argc, char** argv) {
     // A control client's ROUTE, from its send to the first byte at the far
     // end of the pseudo-terminal, the client waiting for its OK each round.
     if (const ControlServer* server = form.Server()) {
-        panel.portIndex = static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
+        panel.portIndex =
+            static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
         form.com_connectClick();
         auto receiver = std::make_unique<Receiver>(master, false);
         std::vector<double> micros;
@@ -345,7 +358,8 @@ int main(int argc, char** argv) {
                 const SocketAddress address = AddressOf(LoopbackEndpoint(server->Port()));
                 Socket socket;
                 SocketStatus status = socket.StartConnect(address);
-                if (status.error == SocketError::WouldBlock && socket.WaitWritable(3000)) status = socket.ConnectResult();
+                if (status.error == SocketError::WouldBlock && socket.WaitWritable(3000))
+                    status = socket.ConnectResult();
                 if (!status.ok()) throw std::runtime_error("cannot connect to the control server");
                 socket.ConfigureConnected();
                 for (int round = -20; round < rounds; ++round) {
@@ -353,7 +367,8 @@ int main(int argc, char** argv) {
                     SendText(socket, "ROUTE 3 12\n");
                     const Clock::time_point arrived = receiver->Await(5);
                     if (ReadLine(socket).rfind("OK ROUTE 3 12", 0) != 0) throw std::runtime_error("no OK");
-                    if (round >= 0) micros.push_back(std::chrono::duration<double, std::micro>(arrived - start).count());
+                    if (round >= 0)
+                        micros.push_back(std::chrono::duration<double, std::micro>(arrived - start).count());
                 }
             } catch (const std::exception& e) {
                 failure = e.what();
@@ -375,7 +390,8 @@ int main(int argc, char** argv) {
     // so that each is a change), to the first byte at the far end and to the
     // change block at a second client.
     if (const VideohubServer* hub = form.Videohub()) {
-        panel.portIndex = static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
+        panel.portIndex =
+            static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
         form.com_connectClick();
         auto receiver = std::make_unique<Receiver>(master, false);
         std::vector<double> toLine, toWatcher;

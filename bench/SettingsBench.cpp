@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         }
         const auto start = std::chrono::steady_clock::now();
         const PanelSettings settings = ReadPanelSettings(path);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("  %-30s %6.2f s  (language %d, peak RSS %ld MB)\n", file.shape, seconds,

@@ -33,13 +33,15 @@ struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
         std::string address;
         std::unique_ptr<ClientSession> session;
         std::deque<QueuedReply> replies;
-        std::string unsent;  // bytes the socket has not taken yet
+        std::string unsent;      // bytes the socket has not taken yet
         bool readEnded = false;  // sent its end (or half-closed): close once answered
         bool closing = false;    // close once answered
         bool dead = false;       // close now
         std::vector<std::function<void()>>* posts = nullptr;  // while the session runs
 
-        void Reply(std::string text) override { replies.push_back({QueuedReply::Kind::Ready, std::move(text), {}, 0}); }
+        void Reply(std::string text) override {
+            replies.push_back({QueuedReply::Kind::Ready, std::move(text), {}, 0});
+        }
         void ReplyWhenDue(std::function<std::string()> render) override {
             replies.push_back({QueuedReply::Kind::WhenDue, {}, std::move(render), 0});
         }
@@ -149,8 +151,8 @@ void ClientServer::Core::Flush(Client& client) {
     }
     while (!client.unsent.empty()) {
         size_t sent = 0;
-        const SocketStatus status =
-            client.socket.Send(reinterpret_cast<const uint8_t*>(client.unsent.data()), client.unsent.size(), sent);
+        const SocketStatus status = client.socket.Send(reinterpret_cast<const uint8_t*>(client.unsent.data()),
+                                                       client.unsent.size(), sent);
         if (status.error == SocketError::WouldBlock || (status.ok() && sent == 0)) break;
         if (!status.ok()) {
             client.dead = true;
@@ -194,7 +196,8 @@ void ClientServer::Core::Serve() {
                 waits.push_back({client->socket.Handle(), read, !client->unsent.empty()});
                 ids.push_back(id);
                 if (const auto deadline = client->session->Deadline()) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+                    const auto left =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
                     timeoutMs = std::max(0, std::min<int>(timeoutMs, static_cast<int>(left) + 1));
                 }
             }
@@ -262,7 +265,9 @@ std::string ClientServer::Where() const {
     return EndpointText(where);
 }
 
-uint16_t ClientServer::Port() const { return m_core->listener.Port(); }
+uint16_t ClientServer::Port() const {
+    return m_core->listener.Port();
+}
 
 void ClientServer::ForEachClient(const std::function<void(ClientSession&, ClientContext&)>& visit) {
     {

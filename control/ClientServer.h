@@ -80,7 +80,8 @@ public:
     // beyond the bound of clients gets before it is closed.
     using NewSession = std::function<std::unique_ptr<ClientSession>(uint64_t id, const std::string& address)>;
 
-    ClientServer(Post post, NewSession newSession, std::string refusal, ControlLimits limits = ControlLimits());
+    ClientServer(Post post, NewSession newSession, std::string refusal,
+                 ControlLimits limits = ControlLimits());
     ~ClientServer();  // closes every connection and stops the thread
     ClientServer(const ClientServer&) = delete;
     ClientServer& operator=(const ClientServer&) = delete;

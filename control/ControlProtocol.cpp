@@ -7,7 +7,9 @@ namespace {
 constexpr int kChannels = RoutingRecord::kChannels;
 constexpr int kScenes = 9;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -67,7 +69,8 @@ ControlLine Understand(const std::vector<std::string_view>& words, size_t first)
             output = ReadNumber(arg(2), 1, kChannels, request.output);
         }
         if (input == Number::NotNumber || output == Number::NotNumber) return fail(ControlError::WrongWords);
-        if (input == Number::OutOfRange || output == Number::OutOfRange) return fail(ControlError::OutOfRange);
+        if (input == Number::OutOfRange || output == Number::OutOfRange)
+            return fail(ControlError::OutOfRange);
     } else if (SameWord(verb, "RECALL") || SameWord(verb, "SAVE")) {
         if (count != 2) return fail(ControlError::WrongWords);
         request.verb = SameWord(verb, "SAVE") ? ControlVerb::Save : ControlVerb::Recall;
@@ -99,16 +102,26 @@ ControlLine Understand(const std::vector<std::string_view>& words, size_t first)
 
 const char* ErrorWords(ControlError error) {
     switch (error) {
-    case ControlError::UnknownVerb: return "unknown command";
-    case ControlError::WrongWords: return "wrong words";
-    case ControlError::LineTooLong: return "line too long";
-    case ControlError::OutOfRange: return "number out of range";
-    case ControlError::NotText: return "not ASCII text";
-    case ControlError::NotConnected: return "not connected";
-    case ControlError::NotSent: return "not sent";
-    case ControlError::Busy: return "busy";
-    case ControlError::TooManyClients: return "too many clients";
-    case ControlError::NoCommandInTime: return "no command in time";
+        case ControlError::UnknownVerb:
+            return "unknown command";
+        case ControlError::WrongWords:
+            return "wrong words";
+        case ControlError::LineTooLong:
+            return "line too long";
+        case ControlError::OutOfRange:
+            return "number out of range";
+        case ControlError::NotText:
+            return "not ASCII text";
+        case ControlError::NotConnected:
+            return "not connected";
+        case ControlError::NotSent:
+            return "not sent";
+        case ControlError::Busy:
+            return "busy";
+        case ControlError::TooManyClients:
+            return "too many clients";
+        case ControlError::NoCommandInTime:
+            return "no command in time";
     }
     return "error";
 }
@@ -157,52 +170,75 @@ ControlLine ParseControlLine(std::string_view line) {
 
 std::string RequestText(const ControlRequest& r) {
     switch (r.verb) {
-    case ControlVerb::Route: return "ROUTE " + std::to_string(r.input) + " " + std::to_string(r.output);
-    case ControlVerb::RouteToAll: return "ROUTE " + std::to_string(r.input) + " ALL";
-    case ControlVerb::Recall: return "RECALL " + std::to_string(r.scene);
-    case ControlVerb::Save: return "SAVE " + std::to_string(r.scene);
-    case ControlVerb::Status: return "STATUS";
-    case ControlVerb::Names: return "NAMES";
-    case ControlVerb::Ping: return "PING";
-    case ControlVerb::WatchOn: return "WATCH ON";
-    case ControlVerb::WatchOff: return "WATCH OFF";
-    case ControlVerb::Help: return "HELP";
+        case ControlVerb::Route:
+            return "ROUTE " + std::to_string(r.input) + " " + std::to_string(r.output);
+        case ControlVerb::RouteToAll:
+            return "ROUTE " + std::to_string(r.input) + " ALL";
+        case ControlVerb::Recall:
+            return "RECALL " + std::to_string(r.scene);
+        case ControlVerb::Save:
+            return "SAVE " + std::to_string(r.scene);
+        case ControlVerb::Status:
+            return "STATUS";
+        case ControlVerb::Names:
+            return "NAMES";
+        case ControlVerb::Ping:
+            return "PING";
+        case ControlVerb::WatchOn:
+            return "WATCH ON";
+        case ControlVerb::WatchOff:
+            return "WATCH OFF";
+        case ControlVerb::Help:
+            return "HELP";
     }
     return {};
 }
 
 bool SendsToDevice(const ControlRequest& r) {
-    return r.verb == ControlVerb::Route || r.verb == ControlVerb::RouteToAll || r.verb == ControlVerb::Recall ||
-           r.verb == ControlVerb::Save;
+    return r.verb == ControlVerb::Route || r.verb == ControlVerb::RouteToAll ||
+           r.verb == ControlVerb::Recall || r.verb == ControlVerb::Save;
 }
 
 Bytes DeviceCommand(const ControlRequest& r) {
     switch (r.verb) {
-    case ControlVerb::Route: return RouteCommand(r.input, r.output);
-    case ControlVerb::RouteToAll: return RouteToAllCommand(r.input);
-    // Scene k is the scene list's entry k - 1.
-    case ControlVerb::Recall: return SceneRecallCommand(r.scene - 1);
-    case ControlVerb::Save: return SceneSaveCommand(r.scene - 1);
-    default: return {};
+        case ControlVerb::Route:
+            return RouteCommand(r.input, r.output);
+        case ControlVerb::RouteToAll:
+            return RouteToAllCommand(r.input);
+        // Scene k is the scene list's entry k - 1.
+        case ControlVerb::Recall:
+            return SceneRecallCommand(r.scene - 1);
+        case ControlVerb::Save:
+            return SceneSaveCommand(r.scene - 1);
+        default:
+            return {};
     }
 }
 
-int PauseAfter(const ControlRequest& r) { return r.verb == ControlVerb::Recall || r.verb == ControlVerb::Save ? 100 : 0; }
+int PauseAfter(const ControlRequest& r) {
+    return r.verb == ControlVerb::Recall || r.verb == ControlVerb::Save ? 100 : 0;
+}
 
 std::string EventText(const DecodedCommand& c) {
     switch (c.kind) {
-    case CommandKind::Route: return "EVT ROUTE " + std::to_string(c.input) + " " + std::to_string(c.output);
-    case CommandKind::RouteToAll: return "EVT ROUTE " + std::to_string(c.input) + " ALL";
-    case CommandKind::SceneRecall: return "EVT RECALL " + std::to_string(SceneNumber(c.scene));
-    case CommandKind::SceneSave: return "EVT SAVE " + std::to_string(SceneNumber(c.scene));
-    default: return {};
+        case CommandKind::Route:
+            return "EVT ROUTE " + std::to_string(c.input) + " " + std::to_string(c.output);
+        case CommandKind::RouteToAll:
+            return "EVT ROUTE " + std::to_string(c.input) + " ALL";
+        case CommandKind::SceneRecall:
+            return "EVT RECALL " + std::to_string(SceneNumber(c.scene));
+        case CommandKind::SceneSave:
+            return "EVT SAVE " + std::to_string(SceneNumber(c.scene));
+        default:
+            return {};
     }
 }
 
 std::string StatusText(const RoutingRecord::Routing& outputs) {
     std::string text = "ROUTES";
     for (size_t k = 0; k < outputs.size(); ++k) {
-        text += " " + std::to_string(k + 1) + "=" + (outputs[k] == 0 ? std::string("?") : std::to_string(outputs[k]));
+        text += " " + std::to_string(k + 1) + "=" +
+                (outputs[k] == 0 ? std::string("?") : std::to_string(outputs[k]));
     }
     return text;
 }
@@ -210,7 +246,8 @@ std::string StatusText(const RoutingRecord::Routing& outputs) {
 std::string NamesReply(const std::string& tag, const ChannelLabels& labels) {
     std::string reply;
     for (int k = 0; k < ChannelLabels::kChannels; ++k) {
-        if (!labels.inputs[k].empty()) reply += ReplyLine(tag, "NAME IN " + std::to_string(k + 1) + " " + labels.inputs[k]);
+        if (!labels.inputs[k].empty())
+            reply += ReplyLine(tag, "NAME IN " + std::to_string(k + 1) + " " + labels.inputs[k]);
     }
     for (int k = 0; k < ChannelLabels::kChannels; ++k) {
         if (!labels.outputs[k].empty()) {
@@ -221,7 +258,8 @@ std::string NamesReply(const std::string& tag, const ChannelLabels& labels) {
 }
 
 std::string HelpText() {
-    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | STATUS | NAMES | PING | WATCH ON|OFF | HELP"
+    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | STATUS | NAMES | PING | WATCH "
+           "ON|OFF | HELP"
            " (in, out 1-32; k 1-9)";
 }
 

@@ -53,8 +53,8 @@ struct ControlRequest {
 
 // One line as the parser understood it.
 struct ControlLine {
-    bool blank = false;   // nothing but blanks: no reply
-    std::string tag;      // "#7" as sent, or empty
+    bool blank = false;  // nothing but blanks: no reply
+    std::string tag;     // "#7" as sent, or empty
     std::optional<ControlRequest> request;
     std::optional<ControlError> error;  // when request is empty and the line is not blank
 };

@@ -15,8 +15,8 @@ namespace {
 // One client of the control protocol.
 class ControlSession : public ClientSession {
 public:
-    ControlSession(std::shared_ptr<ControlServerState> shared, std::shared_ptr<const ControlServer::Panel> panel,
-                   int firstLineMs)
+    ControlSession(std::shared_ptr<ControlServerState> shared,
+                   std::shared_ptr<const ControlServer::Panel> panel, int firstLineMs)
         : m_shared(std::move(shared)),
           m_panel(std::move(panel)),
           m_firstLineDue(ServerClock::now() + std::chrono::milliseconds(firstLineMs)) {}
@@ -63,29 +63,34 @@ void ControlSession::Take(const ControlLineSplitter::Piece& piece, ClientContext
     const ControlRequest request = *line.request;
     const std::string tag = line.tag;
     switch (request.verb) {
-    case ControlVerb::Ping: client.Reply(ReplyLine(tag, "PONG")); return;
-    case ControlVerb::Help: client.Reply(ReplyLine(tag, HelpText())); return;
-    case ControlVerb::Status:
-        // Said when its turn comes: after the commands before it ran.
-        client.ReplyWhenDue([shared = m_shared, tag] {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            return ReplyLine(tag, StatusText(shared->outputs));
-        });
-        return;
-    case ControlVerb::Names:
-        client.ReplyWhenDue([shared = m_shared, tag] {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            return NamesReply(tag, shared->labels);
-        });
-        return;
-    case ControlVerb::WatchOn:
-    case ControlVerb::WatchOff:
-        // From the moment the line is read: events of commands sent before
-        // may still arrive, as they happened before.
-        m_watching = request.verb == ControlVerb::WatchOn;
-        client.Reply(ReplyLine(tag, "OK " + RequestText(request)));
-        return;
-    default: break;
+        case ControlVerb::Ping:
+            client.Reply(ReplyLine(tag, "PONG"));
+            return;
+        case ControlVerb::Help:
+            client.Reply(ReplyLine(tag, HelpText()));
+            return;
+        case ControlVerb::Status:
+            // Said when its turn comes: after the commands before it ran.
+            client.ReplyWhenDue([shared = m_shared, tag] {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                return ReplyLine(tag, StatusText(shared->outputs));
+            });
+            return;
+        case ControlVerb::Names:
+            client.ReplyWhenDue([shared = m_shared, tag] {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                return NamesReply(tag, shared->labels);
+            });
+            return;
+        case ControlVerb::WatchOn:
+        case ControlVerb::WatchOff:
+            // From the moment the line is read: events of commands sent before
+            // may still arrive, as they happened before.
+            m_watching = request.verb == ControlVerb::WatchOn;
+            client.Reply(ReplyLine(tag, "OK " + RequestText(request)));
+            return;
+        default:
+            break;
     }
     const bool taken = client.Submit([run = m_panel->run, address = client.Address(), request, tag] {
         return ReplyLine(tag, run(address, request));
@@ -95,7 +100,8 @@ void ControlSession::Take(const ControlLineSplitter::Piece& piece, ClientContext
 
 }  // namespace
 
-ControlServer::ControlServer(Panel panel, ControlLimits limits) : m_shared(std::make_shared<ControlServerState>()) {
+ControlServer::ControlServer(Panel panel, ControlLimits limits)
+    : m_shared(std::make_shared<ControlServerState>()) {
     auto sessionPanel = std::make_shared<const Panel>(std::move(panel));
     m_server = std::make_unique<ClientServer>(
         sessionPanel->post,

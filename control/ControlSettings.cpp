@@ -99,7 +99,8 @@ bool ParseRule(const std::string& entry, AllowRule& rule) {
 
 bool YesText(const std::string& text) {
     std::string lower;
-    for (const char c : Trimmed(text)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char c : Trimmed(text))
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower == "yes" || lower == "true" || lower == "on" || lower == "1";
 }
 
@@ -126,7 +127,8 @@ ListenSettings ParseListenSettings(const std::string& listenText, const std::str
         settings.enabled = false;
         return settings;
     };
-    if (!ParseListen(listen, defaultPort, settings.where)) return refuse(ListenSettings::Problem::BadListen, listen);
+    if (!ParseListen(listen, defaultPort, settings.where))
+        return refuse(ListenSettings::Problem::BadListen, listen);
     // Entries apart by commas or blanks.
     std::string entry;
     const std::string allow = allowText + ",";

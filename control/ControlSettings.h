@@ -34,11 +34,12 @@ struct ListenSettings {
 
 // The settings from the texts of Listen, Allow and Reconnect (empty: not
 // given). A problem leaves `enabled` false: nothing is to listen.
-ListenSettings ParseListenSettings(const std::string& listen, const std::string& allow, const std::string& reconnect,
-                                   uint16_t defaultPort = 0);
+ListenSettings ParseListenSettings(const std::string& listen, const std::string& allow,
+                                   const std::string& reconnect, uint16_t defaultPort = 0);
 // Section `section` of the file at `path`; a missing file or section is
 // not enabled, without a problem.
-ListenSettings ReadListenSettings(const std::string& path, const std::string& section, uint16_t defaultPort = 0);
+ListenSettings ReadListenSettings(const std::string& path, const std::string& section,
+                                  uint16_t defaultPort = 0);
 
 // Whether a client at `ip` may connect: any client when there are no rules
 // (the server then listens on loopback only), else one a rule takes.

@@ -12,8 +12,8 @@ bool IsSeen(const ControlLayout& layout) {
     if (!layout.parent) return true;
     for (const ControlLayout& box : ControlLayouts()) {
         if (box.control != *layout.parent) continue;
-        return layout.x < box.x + box.width && box.x < layout.x + layout.width && layout.y < box.y + box.height &&
-               box.y < layout.y + layout.height;
+        return layout.x < box.x + box.width && box.x < layout.x + layout.width &&
+               layout.y < box.y + box.height && box.y < layout.y + layout.height;
     }
     return true;
 }

@@ -18,12 +18,12 @@ struct ControlLayout {
     ControlKind kind;
     std::optional<Control> parent;  // the group box it lies in; none: the window itself
     int x, y, width, height;
-    bool visible;                   // its own visibility and its group box's
-    const char16_t* text;           // caption, title or content as designed
+    bool visible;          // its own visibility and its group box's
+    const char16_t* text;  // caption, title or content as designed
     std::vector<const char16_t*> items;
-    int currentIndex;               // -1: none
-    int tabIndex;                   // -1: no tab stop
-    int pointSize;                  // 0: the window's font
+    int currentIndex;  // -1: none
+    int tabIndex;      // -1: no tab stop
+    int pointSize;     // 0: the window's font
     int minimum, maximum, value, pageStep, tickInterval;
 };
 

@@ -12,43 +12,44 @@ namespace {
 
 // Why a port failed, in the window's language; a busy port names its
 // holder when the system did.
-std::string FailureText(PortFailure failure, int systemError, const PortHolder& holder, uint8_t languageIndex) {
+std::string FailureText(PortFailure failure, int systemError, const PortHolder& holder,
+                        uint8_t languageIndex) {
     if (failure == PortFailure::Busy && holder.pid > 0) {
-        return holder.program.empty() ? TextOf(Text::FailureHeldByProcess, languageIndex, std::to_string(holder.pid))
-                                      : TextOf(Text::FailureHeldBy, languageIndex, holder.program,
-                                               std::to_string(holder.pid));
+        return holder.program.empty()
+                   ? TextOf(Text::FailureHeldByProcess, languageIndex, std::to_string(holder.pid))
+                   : TextOf(Text::FailureHeldBy, languageIndex, holder.program, std::to_string(holder.pid));
     }
     switch (failure) {
-    case PortFailure::None:
-        return "";
-    case PortFailure::NoSuchPort:
-        return TextOf(Text::FailureNoSuchDevice, languageIndex);
-    case PortFailure::Busy:
-        return TextOf(Text::FailureBusy, languageIndex);
-    case PortFailure::NoPermission:
-        return TextOf(Text::FailureNoPermission, languageIndex);
-    case PortFailure::NotSerial:
-        return TextOf(Text::FailureNotSerial, languageIndex);
-    case PortFailure::Gone:
-        return TextOf(Text::FailureGone, languageIndex);
-    case PortFailure::Stalled:
-        return TextOf(Text::FailureStalled, languageIndex);
-    case PortFailure::Refused:
-        return TextOf(Text::FailureRefused, languageIndex);
-    case PortFailure::NoAnswer:
-        return TextOf(Text::FailureNoAnswer, languageIndex);
-    case PortFailure::UnknownHost:
-        return TextOf(Text::FailureUnknownHost, languageIndex);
-    case PortFailure::NameServerSilent:
-        return TextOf(Text::FailureNameServerSilent, languageIndex);
-    case PortFailure::HostUnreachable:
-        return TextOf(Text::FailureHostUnreachable, languageIndex);
-    case PortFailure::SettingsRefused:
-        return TextOf(Text::FailureSettingsRefused, languageIndex);
-    case PortFailure::ServerBusy:
-        return TextOf(Text::FailureServerBusy, languageIndex);
-    case PortFailure::Other:
-        break;
+        case PortFailure::None:
+            return "";
+        case PortFailure::NoSuchPort:
+            return TextOf(Text::FailureNoSuchDevice, languageIndex);
+        case PortFailure::Busy:
+            return TextOf(Text::FailureBusy, languageIndex);
+        case PortFailure::NoPermission:
+            return TextOf(Text::FailureNoPermission, languageIndex);
+        case PortFailure::NotSerial:
+            return TextOf(Text::FailureNotSerial, languageIndex);
+        case PortFailure::Gone:
+            return TextOf(Text::FailureGone, languageIndex);
+        case PortFailure::Stalled:
+            return TextOf(Text::FailureStalled, languageIndex);
+        case PortFailure::Refused:
+            return TextOf(Text::FailureRefused, languageIndex);
+        case PortFailure::NoAnswer:
+            return TextOf(Text::FailureNoAnswer, languageIndex);
+        case PortFailure::UnknownHost:
+            return TextOf(Text::FailureUnknownHost, languageIndex);
+        case PortFailure::NameServerSilent:
+            return TextOf(Text::FailureNameServerSilent, languageIndex);
+        case PortFailure::HostUnreachable:
+            return TextOf(Text::FailureHostUnreachable, languageIndex);
+        case PortFailure::SettingsRefused:
+            return TextOf(Text::FailureSettingsRefused, languageIndex);
+        case PortFailure::ServerBusy:
+            return TextOf(Text::FailureServerBusy, languageIndex);
+        case PortFailure::Other:
+            break;
     }
     return TextOf(Text::FailureSystemError, languageIndex, std::to_string(systemError));
 }
@@ -56,9 +57,9 @@ std::string FailureText(PortFailure failure, int systemError, const PortHolder& 
 // Why a line of ports.ini was left out of the list, in the window's language.
 std::string LeftOutText(const RejectedNetworkPort& rejected, uint8_t languageIndex) {
     static const Text kReasons[] = {
-        Text::NetworkPortBadName,     Text::NetworkPortNumberOutside, Text::NetworkPortRepeated,
-        Text::NetworkPortNoAddress,   Text::NetworkPortUnknownScheme, Text::NetworkPortNoPort,
-        Text::NetworkPortBadPort,     Text::NetworkPortBadHost,
+        Text::NetworkPortBadName,   Text::NetworkPortNumberOutside, Text::NetworkPortRepeated,
+        Text::NetworkPortNoAddress, Text::NetworkPortUnknownScheme, Text::NetworkPortNoPort,
+        Text::NetworkPortBadPort,   Text::NetworkPortBadHost,
     };
     return TextOf(Text::NetworkPortLeftOut, languageIndex, kNetworkPortsFile, rejected.line) +
            TextOf(kReasons[static_cast<size_t>(rejected.problem)], languageIndex);
@@ -93,9 +94,9 @@ void TForm1::UpdatePortToolTips() {
             state = TextOf(Text::PortLost, m_language, port,
                            TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, m_language));
         } else if (m_port.LastFailure() != PortFailure::None) {
-            state = TextOf(Text::PortCannotBeOpened, m_language, port,
-                           FailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(),
-                                       m_language));
+            state = TextOf(
+                Text::PortCannotBeOpened, m_language, port,
+                FailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(), m_language));
         } else {
             state = TextOf(Text::PortClosed, m_language, port);
         }

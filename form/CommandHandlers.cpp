@@ -1,9 +1,9 @@
 // TForm1's commands: every command leaves through SendCommand; the routing
 // and scene commands are echoed into the log.
 
+#include "CommandEcho.h"
 #include "PanelTables.h"
 #include "Unit1.h"
-#include "CommandEcho.h"
 #include "i18n/Texts.h"
 #include "protocol/Commands.h"
 #include "protocol/TextUpload.h"
@@ -56,7 +56,9 @@ void TForm1::Button6Click() {
                 0);
 }
 
-void TForm1::Button11Click() { SendAndEcho(RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1), 0); }
+void TForm1::Button11Click() {
+    SendAndEcho(RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1), 0);
+}
 
 void TForm1::Button7Click() {
     SendAndEcho(SceneRecallCommand(m_view.SelectedIndex(Control::ComboBox1)), kCommandPauseMs);

@@ -9,6 +9,8 @@
 //
 // The list is written once here and expands into the enum and the name
 // table, so the two cannot drift apart.
+// The rows stay as written (the formatter cannot lay out this macro).
+// clang-format off
 #define LCDWALL_CONTROLS(X)                                                        \
     X(GroupBox1) X(com_lable) X(ComboBox_COM) X(com_connect) X(Button_reflash)     \
     X(language_select) X(Label2) X(ComboBox1) X(Button7) X(Button8) X(Label4)      \
@@ -27,6 +29,7 @@
     X(Cut_Width) X(Label15) X(Button18) X(Cut_Scaler_Height) X(Button28)           \
     X(Cut_Height) X(Button29) X(Button30) X(Button14) X(Button15) X(Button20)      \
     X(Button19)
+// clang-format on
 
 enum class Control : uint8_t {
 #define LCDWALL_CONTROL_ENUM(name) name,
@@ -42,5 +45,9 @@ constexpr const char* kControlNames[] = {
 
 constexpr size_t kControlCount = sizeof kControlNames / sizeof kControlNames[0];
 
-constexpr const char* ControlName(Control control) { return kControlNames[static_cast<size_t>(control)]; }
-constexpr size_t ControlIndex(Control control) { return static_cast<size_t>(control); }
+constexpr const char* ControlName(Control control) {
+    return kControlNames[static_cast<size_t>(control)];
+}
+constexpr size_t ControlIndex(Control control) {
+    return static_cast<size_t>(control);
+}

@@ -25,7 +25,9 @@ void TForm1::RecordSent(const uint8_t* data, int length) {
     for (DecodedCommand& c : decoder.Flush()) commands.push_back(std::move(c));
     const RoutingRecord before = m_record;
     for (const DecodedCommand& c : commands) {
-        if (m_record.Apply(c, RoutingRecord::UnknownScene::ForgetRouting) == RoutingRecord::Change::NotRouting) continue;
+        if (m_record.Apply(c, RoutingRecord::UnknownScene::ForgetRouting) ==
+            RoutingRecord::Change::NotRouting)
+            continue;
         if (m_control) m_control->Announce(EventText(c), m_record.outputs);
         if (m_videohub) m_videohub->Announce(m_record.outputs);
     }
@@ -84,7 +86,8 @@ void TForm1::ShowLabelsInLists() {
     } lists[] = {{Control::ComboBox2, &m_labels.inputs}, {Control::ComboBox3, &m_labels.outputs}};
     for (const auto& l : lists) {
         std::vector<std::string> entries;
-        for (int k = 0; k < ChannelLabels::kChannels; ++k) entries.push_back(ChannelEntry(k + 1, (*l.names)[k]));
+        for (int k = 0; k < ChannelLabels::kChannels; ++k)
+            entries.push_back(ChannelEntry(k + 1, (*l.names)[k]));
         const int selected = m_view.SelectedIndex(l.list);
         m_view.FillList(l.list, entries);
         m_view.Select(l.list, selected);
@@ -98,8 +101,8 @@ bool TForm1::NameChannels(const std::string& client, bool inputs,
     for (const auto& [channel, name] : names) {
         (inputs ? labels.inputs : labels.outputs)[channel] = name;
         AppendLogLine(TextOf(Text::ControlClientCommand, m_language, client,
-                             std::string(inputs ? "INPUT " : "OUTPUT ") + std::to_string(channel + 1) + " NAME " +
-                                 (name.empty() ? "-" : name)));
+                             std::string(inputs ? "INPUT " : "OUTPUT ") + std::to_string(channel + 1) +
+                                 " NAME " + (name.empty() ? "-" : name)));
     }
     const std::string path = m_paths.programFolder + "/" + kLabelsFile;
     if (!ReplaceFileContents(path, FormatLabelsFile(labels))) {
@@ -117,9 +120,12 @@ std::string TForm1::RunClientCommand(const std::string& client, const ControlReq
     AppendLogLine(TextOf(Text::ControlClientCommand, m_language, client, RequestText(request)));
     ReopenLostPort();
     switch (SendAndEcho(DeviceCommand(request), PauseAfter(request))) {
-    case SendOutcome::Sent: return "OK " + RequestText(request);
-    case SendOutcome::NotConnected: return ErrorReply(ControlError::NotConnected);
-    case SendOutcome::NotSent: return ErrorReply(ControlError::NotSent);
+        case SendOutcome::Sent:
+            return "OK " + RequestText(request);
+        case SendOutcome::NotConnected:
+            return ErrorReply(ControlError::NotConnected);
+        case SendOutcome::NotSent:
+            return ErrorReply(ControlError::NotSent);
     }
     return ErrorReply(ControlError::NotSent);
 }
@@ -153,15 +159,23 @@ std::function<void(std::function<void()>)> TForm1::FormThreadPost() {
     };
 }
 
-bool TForm1::ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort, ListenSettings& settings) {
+bool TForm1::ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort,
+                              ListenSettings& settings) {
     const uint8_t language = m_language;
     settings = ReadListenSettings(m_paths.programFolder + "/" + kPanelNetworkFile, section, defaultPort);
     std::string problem;
     switch (settings.problem) {
-    case ListenSettings::Problem::None: break;
-    case ListenSettings::Problem::BadListen: problem = TextOf(Text::ControlBadListen, language, settings.detail); break;
-    case ListenSettings::Problem::NeedsAllow: problem = TextOf(Text::ControlNeedsAllow, language, settings.detail); break;
-    case ListenSettings::Problem::BadAllow: problem = TextOf(Text::ControlBadAllow, language, settings.detail); break;
+        case ListenSettings::Problem::None:
+            break;
+        case ListenSettings::Problem::BadListen:
+            problem = TextOf(Text::ControlBadListen, language, settings.detail);
+            break;
+        case ListenSettings::Problem::NeedsAllow:
+            problem = TextOf(Text::ControlNeedsAllow, language, settings.detail);
+            break;
+        case ListenSettings::Problem::BadAllow:
+            problem = TextOf(Text::ControlBadAllow, language, settings.detail);
+            break;
     }
     if (!problem.empty()) AppendLogLine(TextOf(notStarted, language, problem));
     return settings.enabled;
@@ -181,7 +195,8 @@ bool TForm1::Listening(SocketStatus status, const ListenSettings& settings, Text
 }
 
 void TForm1::StartLogFile() {
-    const std::string folder = LogFolderSetting(m_paths.programFolder + "/" + kPanelNetworkFile, m_paths.programFolder);
+    const std::string folder =
+        LogFolderSetting(m_paths.programFolder + "/" + kPanelNetworkFile, m_paths.programFolder);
     if (folder.empty()) return;
     LogFile::Options options;
     // Made on the writer's thread: in the language the panel started in.
@@ -192,8 +207,8 @@ void TForm1::StartLogFile() {
     // line of the window's thread.
     options.report = [this, post = FormThreadPost()](const std::string& file, bool writable) {
         post([this, file, writable] {
-            AppendLogLine(TextOf(writable ? Text::LogFileWrittenAgain : Text::LogFileUnwritable,
-                                 m_language, NativePath(file)));
+            AppendLogLine(TextOf(writable ? Text::LogFileWrittenAgain : Text::LogFileUnwritable, m_language,
+                                 NativePath(file)));
         });
     };
     m_logFile = std::make_unique<LogFile>(folder, std::move(options));
@@ -227,8 +242,8 @@ void TForm1::StartListeners() {
                             const std::vector<std::pair<int, std::string>>& names) {
             return NameChannels(client, inputs, names);
         };
-        auto server = std::make_unique<VideohubServer>(std::move(panel),
-                                                       VideohubUniqueId(MachineName() + "|" + m_paths.programFolder));
+        auto server = std::make_unique<VideohubServer>(
+            std::move(panel), VideohubUniqueId(MachineName() + "|" + m_paths.programFolder));
         server->Preset(m_record.outputs, m_labels);
         const SocketStatus status = server->Start(settings);
         if (Listening(status, settings, Text::VideohubListening, Text::VideohubNotStarted, server->Where())) {

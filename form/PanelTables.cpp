@@ -49,17 +49,13 @@ const std::array<ColourButton, 13> kColourButtons = {{
 }};
 
 const std::array<CaptionedControl, 21> kCaptionedControls = {{
-    {C::com_lable, kPairPortLabel},      {C::Button_reflash, kPairRefresh},
-    {C::Label2, kPairScenes},            {C::Button2, kPairTextOpen},
-    {C::Button3, kPairTextClose},        {C::Label3, kPairTextSize},
-    {C::Button4, kPairSizeSmall},        {C::Button5, kPairSizeMiddle},
-    {C::Button6, kPairSwitch},           {C::Label4, kPairInput},
-    {C::Button7, kPairSceneLoad},        {C::Button8, kPairSceneSave},
-    {C::Label5, kPairSpeed},             {C::Button9, kPairSpeedStill},
-    {C::Button10, kPairSpeedMiddle},     {C::Button11, kPairSwitchAll},
-    {C::Label6, kPairOutput},            {C::Label7, kPairBackgroundColour},
-    {C::Label8, kPairTextSettings},      {C::Button12, kPairSend},
-    {C::CheckBox1, kPairLedFunction},
+    {C::com_lable, kPairPortLabel}, {C::Button_reflash, kPairRefresh}, {C::Label2, kPairScenes},
+    {C::Button2, kPairTextOpen},    {C::Button3, kPairTextClose},      {C::Label3, kPairTextSize},
+    {C::Button4, kPairSizeSmall},   {C::Button5, kPairSizeMiddle},     {C::Button6, kPairSwitch},
+    {C::Label4, kPairInput},        {C::Button7, kPairSceneLoad},      {C::Button8, kPairSceneSave},
+    {C::Label5, kPairSpeed},        {C::Button9, kPairSpeedStill},     {C::Button10, kPairSpeedMiddle},
+    {C::Button11, kPairSwitchAll},  {C::Label6, kPairOutput},          {C::Label7, kPairBackgroundColour},
+    {C::Label8, kPairTextSettings}, {C::Button12, kPairSend},          {C::CheckBox1, kPairLedFunction},
 }};
 
 const std::vector<FormEventBinding>& FormEventBindings() {

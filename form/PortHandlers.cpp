@@ -17,8 +17,8 @@ void TForm1::Button_reflashClick() {
     // The machine's devices are numbered around the network ports' numbers.
     m_portRoots.reserved.clear();
     for (const auto& entry : m_networkPorts.ports) m_portRoots.reserved.insert(entry.first);
-    m_discoveredPortCount =
-        DiscoverPorts(WithNetworkPorts(ReadSerialPortNumbers(m_portRoots), m_networkPorts), m_discoveredPorts);
+    m_discoveredPortCount = DiscoverPorts(
+        WithNetworkPorts(ReadSerialPortNumbers(m_portRoots), m_networkPorts), m_discoveredPorts);
     m_portDevices = PortDeviceNames(m_portRoots);
     for (const auto& [number, address] : m_networkPorts.ports) m_portDevices[number] = address.Text();
     std::vector<std::string> names;

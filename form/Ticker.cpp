@@ -5,7 +5,8 @@
 Ticker::Ticker(int intervalMs, std::function<void()> tick)
     : m_thread([this, intervalMs, tick = std::move(tick)] {
           std::unique_lock<std::mutex> lock(m_mutex);
-          while (!m_stopped.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return m_stop; })) {
+          while (
+              !m_stopped.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return m_stop; })) {
               lock.unlock();
               tick();
               lock.lock();

@@ -63,7 +63,8 @@ void TForm1::ReadSettings() {
     m_captions[CaptionEntry(kPairWindowTitle, 1)] = settings.titleEnglish;
 }
 
-AppPaths CopyPaths(const std::string& executable, const std::string& programFolder, const std::string& userFolder) {
+AppPaths CopyPaths(const std::string& executable, const std::string& programFolder,
+                   const std::string& userFolder) {
     AppPaths paths{executable, programFolder, {}, {}};
     if (userFolder.empty() || !PathExists(programFolder + "/" + kInstalledMarker)) return paths;
     // Installed: the program's folder is not the user's to write in.

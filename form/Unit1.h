@@ -7,8 +7,8 @@
 #include "i18n/Captions.h"
 #include "i18n/Texts.h"
 #include "led/LedGeometry.h"
-#include "network/NetworkPorts.h"
 #include "log/LogFile.h"
+#include "network/NetworkPorts.h"
 #include "protocol/Commands.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
@@ -42,7 +42,8 @@ struct AppPaths {
 // its files beside it; or, when kInstalledMarker is there, in `userFolder`
 // (made when missing), with the defaults beside the program. The ports/
 // roots are left to the face.
-AppPaths CopyPaths(const std::string& executable, const std::string& programFolder, const std::string& userFolder);
+AppPaths CopyPaths(const std::string& executable, const std::string& programFolder,
+                   const std::string& userFolder);
 
 // An error that stops start-up; its message (UTF-8) goes to the error box.
 class PanelError : public std::runtime_error {
@@ -92,7 +93,8 @@ public:
     // A client's names for inputs or outputs (0-based channels, "" : none):
     // kept in labels.ini and shown in the lists; false, with nothing
     // changed, when the file cannot be written.
-    bool NameChannels(const std::string& client, bool inputs, const std::vector<std::pair<int, std::string>>& names);
+    bool NameChannels(const std::string& client, bool inputs,
+                      const std::vector<std::pair<int, std::string>>& names);
     // The routing as commanded, as the panel keeps it (and its file).
     const RoutingRecord& Record() const { return m_record; }
     // The names of the inputs and outputs (labels.ini).
@@ -212,7 +214,8 @@ private:
     void StartListeners();
     // Reads the listener's section; false when nothing is to listen (a
     // refused setting is logged).
-    bool ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort, ListenSettings& settings);
+    bool ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort,
+                          ListenSettings& settings);
     // Logs where the listener listens, or why it could not; whether it does.
     bool Listening(SocketStatus status, const ListenSettings& settings, Text listening, Text notStarted,
                    const std::string& where);
@@ -254,7 +257,7 @@ private:
     TSerialPort m_port{m_portRoots, &m_networkPorts};
     CaptionTableType m_captions = BuiltInCaptions();
     PortNameTableType m_portNames = MakePortNameTable();
-    uint8_t m_language = 0;  // 0 Chinese, 1 English
+    uint8_t m_language = 0;                   // 0 Chinese, 1 English
     DiscoveredPortArray m_discoveredPorts{};  // the COM numbers the port list shows, in its order
     uint8_t m_discoveredPortCount = 0;
     LedGeometryValues m_ledGeometry = kLedInitialValues;
@@ -262,7 +265,7 @@ private:
     std::map<int, std::string> m_portDevices;  // the device behind each COM number, at the last scan
     RoutingRecord m_record;
     ChannelLabels m_labels;
-    bool m_listsNamed = false;  // the lists show names, not the form's own entries
+    bool m_listsNamed = false;         // the lists show names, not the form's own entries
     bool m_recordWriteFailed = false;  // logged once until a write succeeds again
     bool m_reconnect = false;          // lcdwall.ini: a lost port is opened again for a client
     bool m_portLost = false;           // the port was closed because its device went, not by the operator

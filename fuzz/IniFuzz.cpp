@@ -36,14 +36,17 @@ namespace {
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
     return true;
 }
 
-std::string Shown(const std::optional<std::string>& value) { return value ? *value : std::string("(missing)"); }
+std::string Shown(const std::optional<std::string>& value) {
+    return value ? *value : std::string("(missing)");
+}
 
 size_t Count(const std::string& s, char c) {
     size_t n = 0;
@@ -73,9 +76,10 @@ void CheckEdit(const std::string& text, const std::string& section, const std::s
     const bool withinLine = !IniHasLineBreak(removed) && !IniHasLineBreak(added);
     // A new line "key=value" inserted after another line's end, with a
     // line break of its own when it ends the text.
-    const bool newLine = removed.empty() && ((added.size() == key.size() + value.size() + 3 &&
-                                              Count(added, '\r') == 1 && Count(added, '\n') == 1) ||
-                                             (head == text.size() && added == "\r\n" + key + "=" + value + "\r\n"));
+    const bool newLine =
+        removed.empty() && ((added.size() == key.size() + value.size() + 3 && Count(added, '\r') == 1 &&
+                             Count(added, '\n') == 1) ||
+                            (head == text.size() && added == "\r\n" + key + "=" + value + "\r\n"));
     // A new section at the end, after a line break of its own if the text
     // lacks one; its lines end in CR LF.
     const bool endsInBreak = text.empty() || text.back() == '\r' || text.back() == '\n';
@@ -104,8 +108,8 @@ void CheckEdit(const std::string& text, const std::string& section, const std::s
     // value that is not empty is written again without any change.
     if (value.empty()) return;
     const std::string again = IniUpdate(result, section, key, value);
-    FUZZ_CHECK(again == result, "text", text, "section", section, "key", key, "value", value, "result", result,
-               "written again", again);
+    FUZZ_CHECK(again == result, "text", text, "section", section, "key", key, "value", value, "result",
+               result, "written again", again);
 }
 
 std::string Number(const char* format, uint64_t n) {
@@ -133,7 +137,8 @@ void CheckNumber(const std::string& text, int32_t fallback, uint64_t n) {
     const auto expect = [&](const std::string& written, std::optional<int64_t> value) {
         const int32_t got = ParseWholeNumber(written, fallback);
         const int32_t want = value ? static_cast<int32_t>(*value) : fallback;
-        FUZZ_CHECK(got == want, "text", written, "read", std::to_string(got), "expected", std::to_string(want));
+        FUZZ_CHECK(got == want, "text", written, "read", std::to_string(got), "expected",
+                   std::to_string(want));
     };
     const auto asSigned = static_cast<int64_t>(n);
     const bool fitsSigned = asSigned >= INT32_MIN && asSigned <= INT32_MAX;
@@ -142,7 +147,8 @@ void CheckNumber(const std::string& text, int32_t fallback, uint64_t n) {
         fitsUnsigned ? std::optional<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(n))) : std::nullopt;
     expect(std::to_string(asSigned), fitsSigned ? std::optional<int64_t>(asSigned) : std::nullopt);
     expect(" \t" + std::to_string(n), n <= INT32_MAX ? std::optional<int64_t>(n) : std::nullopt);
-    if (asSigned >= 0) expect("+" + std::to_string(asSigned), n <= INT32_MAX ? std::optional<int64_t>(n) : std::nullopt);
+    if (asSigned >= 0)
+        expect("+" + std::to_string(asSigned), n <= INT32_MAX ? std::optional<int64_t>(n) : std::nullopt);
     expect(Number("0x%" PRIx64, n), bits);
     expect(Number("0X%" PRIX64, n), bits);
     expect(Number("$%" PRIx64, n), bits);

@@ -5,8 +5,12 @@
 
 #include <string>
 
-inline bool IniIsBlank(char c) { return c == ' ' || c == '\t'; }
-inline bool IniHasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+inline bool IniIsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+inline bool IniHasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 inline bool IniHasBlankAtAnEnd(const std::string& s) {
     return !s.empty() && (IniIsBlank(s.front()) || IniIsBlank(s.back()));
 }
@@ -14,7 +18,9 @@ inline bool IniHasBlankAtAnEnd(const std::string& s) {
 // Lines end at CR or LF, and a line's name and value are trimmed of blanks
 // and tabs, so a name or value with a line break or with a blank at an end
 // cannot read back. A NUL is an ordinary byte to this layer.
-inline bool WritableValue(const std::string& value) { return !IniHasLineBreak(value) && !IniHasBlankAtAnEnd(value); }
+inline bool WritableValue(const std::string& value) {
+    return !IniHasLineBreak(value) && !IniHasBlankAtAnEnd(value);
+}
 
 // A section's header "[name]" ends at its last ']', so ']', '[', '=' and ';'
 // inside the name read back; an empty name is "[]".
@@ -39,7 +45,8 @@ inline bool Writable(const std::string& section, const std::string& key, const s
 // What reading gives for a value written as is: one pair of matching quotes
 // around it is removed.
 inline std::string ReadBack(const std::string& value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     return value;

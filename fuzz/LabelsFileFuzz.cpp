@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> problems;
     const ChannelLabels labels = ParseLabelsFile(input, &problems);
     for (int k = 0; k < ChannelLabels::kChannels; ++k) {
-        FUZZ_CHECK(CheckLabel(labels.inputs[k]) == LabelProblem::None, "input", input, "name", labels.inputs[k]);
-        FUZZ_CHECK(CheckLabel(labels.outputs[k]) == LabelProblem::None, "input", input, "name", labels.outputs[k]);
+        FUZZ_CHECK(CheckLabel(labels.inputs[k]) == LabelProblem::None, "input", input, "name",
+                   labels.inputs[k]);
+        FUZZ_CHECK(CheckLabel(labels.outputs[k]) == LabelProblem::None, "input", input, "name",
+                   labels.outputs[k]);
     }
     for (const std::string& problem : problems) {
         for (const char c : problem) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20, "problem", problem);

@@ -40,7 +40,8 @@ private:
 };
 
 bool IsCharStart(std::string_view line, size_t byte) {
-    return byte == line.size() || (byte < line.size() && (static_cast<unsigned char>(line[byte]) & 0xc0) != 0x80);
+    return byte == line.size() ||
+           (byte < line.size() && (static_cast<unsigned char>(line[byte]) & 0xc0) != 0x80);
 }
 
 void Check(const LogModel& log, size_t bound, const std::string& script) {
@@ -57,7 +58,8 @@ void Check(const LogModel& log, size_t bound, const std::string& script) {
         const auto starts = log.RowStarts(i);
         for (size_t sub = 0; sub < starts.size(); ++sub, ++row) {
             const LogModel::Row at = log.RowAt(row);
-            FUZZ_CHECK(at.line == i && at.sub == sub && at.begin == starts[sub], "script", script, "line", line);
+            FUZZ_CHECK(at.line == i && at.sub == sub && at.begin == starts[sub], "script", script, "line",
+                       line);
             std::string_view text = std::string_view(line).substr(at.begin, at.end - at.begin);
             while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
             size_t characters = 0;
@@ -83,29 +85,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     log.SetVisibleRows(1 + s.byte() % 6);
     while (!s.done()) {
         switch (s.byte() % 11) {
-            case 0: log.AppendLine(s.bytes(40)); break;
-            case 1: log.InsertText(s.bytes(12)); break;
+            case 0:
+                log.AppendLine(s.bytes(40));
+                break;
+            case 1:
+                log.InsertText(s.bytes(12));
+                break;
             case 2: {
                 const uint8_t move = s.byte();
                 log.MoveCaret(static_cast<LogModel::Move>(move % 12), move & 0x80);
                 break;
             }
-            case 3: log.Backspace(); break;
-            case 4: log.Delete(); break;
-            case 5: log.SelectAll(); break;
+            case 3:
+                log.Backspace();
+                break;
+            case 4:
+                log.Delete();
+                break;
+            case 5:
+                log.SelectAll();
+                break;
             case 6: {
                 const uint8_t line = s.byte();
                 log.SetCaret({line, s.byte()}, line & 0x80);
                 break;
             }
-            case 7: log.ScrollTo(static_cast<int8_t>(s.byte())); break;
-            case 8: log.SetWidth(1 + s.byte() % 24); break;
+            case 7:
+                log.ScrollTo(static_cast<int8_t>(s.byte()));
+                break;
+            case 8:
+                log.SetWidth(1 + s.byte() % 24);
+                break;
             case 9: {
                 const uint8_t row = s.byte();
                 log.SelectWordAt(log.PosAt(row, s.byte() % 30));
                 break;
             }
-            default: log.SetCaret(log.PosAt(s.byte(), s.byte() % 30), true); break;
+            default:
+                log.SetCaret(log.PosAt(s.byte(), s.byte() % 30), true);
+                break;
         }
         Check(log, bound, script);
     }

@@ -50,7 +50,9 @@ struct HeaderError {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void OnHeaderError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<HeaderError*>(cinfo->err)->jump, 1); }
+[[noreturn]] void OnHeaderError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<HeaderError*>(cinfo->err)->jump, 1);
+}
 
 void IgnoreMessage(j_common_ptr) {}
 
@@ -97,12 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               std::to_string(p.rgb.size()) + " bytes";
 
     if (!logo.error.empty()) {
-        FUZZ_CHECK(IsJpegError(logo.error) || logo.error.rfind("Cannot open file ", 0) == 0, "error", logo.error);
+        FUZZ_CHECK(IsJpegError(logo.error) || logo.error.rfind("Cannot open file ", 0) == 0, "error",
+                   logo.error);
         FUZZ_CHECK(p.width == 0 && p.height == 0 && p.rgb.empty(), "error", logo.error, "picture", shape);
         return 0;
     }
     FUZZ_CHECK(p.width > 0 && p.height > 0, "picture", shape);
-    FUZZ_CHECK(p.rgb.size() == static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3, "picture", shape);
+    FUZZ_CHECK(p.rgb.size() == static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3, "picture",
+               shape);
 
     unsigned width = 0;
     unsigned height = 0;

@@ -77,17 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& value : listed) {
         numbers.push_back(MatchPortName(value) + 1);
         const int index = NamedIndex(value);
-        if (index >= 0 && expected.size() < static_cast<size_t>(kMaxDiscoveredPorts)) expected.push_back(index + 1);
+        if (index >= 0 && expected.size() < static_cast<size_t>(kMaxDiscoveredPorts))
+            expected.push_back(index + 1);
     }
     std::sort(expected.begin(), expected.end());
 
     constexpr int kUntouched = -7;
     DiscoveredPortArray ports;
     ports.fill(kUntouched);
-    const uint8_t count = DiscoverPorts(keyExists ? std::optional<std::vector<int>>(numbers) : std::nullopt, ports);
+    const uint8_t count =
+        DiscoverPorts(keyExists ? std::optional<std::vector<int>>(numbers) : std::nullopt, ports);
     if (!keyExists) expected.clear();
 
-    FUZZ_CHECK(static_cast<size_t>(count) == expected.size(), "count", std::to_string(count), "expected", std::to_string(expected.size()));
+    FUZZ_CHECK(static_cast<size_t>(count) == expected.size(), "count", std::to_string(count), "expected",
+               std::to_string(expected.size()));
     FUZZ_CHECK(std::equal(expected.begin(), expected.end(), ports.begin()), "count", std::to_string(count));
     FUZZ_CHECK(std::all_of(ports.begin() + count, ports.end(), [](int p) { return p == kUntouched; }),
                "count", std::to_string(count));

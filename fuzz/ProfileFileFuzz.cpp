@@ -26,15 +26,21 @@ namespace {
 
 std::string EncodingName(ProfileEncoding e) {
     switch (e) {
-        case ProfileEncoding::Plain: return "plain";
-        case ProfileEncoding::Utf8Bom: return "UTF-8 with mark";
-        case ProfileEncoding::Utf16Le: return "UTF-16LE";
-        case ProfileEncoding::Utf16Be: return "UTF-16BE";
+        case ProfileEncoding::Plain:
+            return "plain";
+        case ProfileEncoding::Utf8Bom:
+            return "UTF-8 with mark";
+        case ProfileEncoding::Utf16Le:
+            return "UTF-16LE";
+        case ProfileEncoding::Utf16Be:
+            return "UTF-16BE";
     }
     return "?";
 }
 
-bool IsUtf16(ProfileEncoding e) { return e == ProfileEncoding::Utf16Le || e == ProfileEncoding::Utf16Be; }
+bool IsUtf16(ProfileEncoding e) {
+    return e == ProfileEncoding::Utf16Le || e == ProfileEncoding::Utf16Be;
+}
 
 }  // namespace
 
@@ -55,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (IsUtf16(file.encoding) && bytes.size() % 2 == 1) {
         // The odd byte is a code unit of its own: its high byte, zero, goes
         // after it (little-endian) or before it (big-endian).
-        expected.insert(file.encoding == ProfileEncoding::Utf16Le ? expected.size() : expected.size() - 1, 1, '\0');
+        expected.insert(file.encoding == ProfileEncoding::Utf16Le ? expected.size() : expected.size() - 1, 1,
+                        '\0');
     }
     FUZZ_CHECK(encoded == expected, "file", bytes, "encoding", EncodingName(file.encoding), "text", file.text,
                "encoded", encoded);
@@ -68,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Writable(section, key, value) && IsValidUtf8(value) && IsValidUtf8(section) && IsValidUtf8(key)) {
         const std::optional<std::string> read = LookupInProfile(updated, section, key);
         FUZZ_CHECK(read == ReadBack(value), "file", bytes, "encoding", EncodingName(file.encoding), "section",
-                   section, "key", key, "value", value, "updated", updated, "read", read ? *read : "(missing)");
+                   section, "key", key, "value", value, "updated", updated, "read",
+                   read ? *read : "(missing)");
     }
     return 0;
 }

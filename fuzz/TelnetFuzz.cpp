@@ -23,9 +23,12 @@
 
 namespace {
 
-std::string AsString(const TelnetBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsString(const TelnetBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
-void Decode(const uint8_t* data, size_t size, size_t cut, TelnetBytes& out, std::vector<TelnetEvent>& events) {
+void Decode(const uint8_t* data, size_t size, size_t cut, TelnetBytes& out,
+            std::vector<TelnetEvent>& events) {
     TelnetDecoder decoder;
     for (size_t at = 0; at < size; at += cut) {
         const size_t n = std::min(cut, size - at);
@@ -70,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TelnetEvent& answer : answers) {
         const bool refusal = answer.kind == TelnetEvent::Kind::Negotiation &&
                              (answer.verb == telnet::kDont || answer.verb == telnet::kWont);
-        const bool setting = answer.kind == TelnetEvent::Kind::Subnegotiation && answer.option == telnet::kOptionComPort;
+        const bool setting =
+            answer.kind == TelnetEvent::Kind::Subnegotiation && answer.option == telnet::kOptionComPort;
         FUZZ_CHECK(refusal || setting, "input", input, "reply", AsString(reply));
     }
 

@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string decoded = Cp936ToUtf8(bytes);
     FUZZ_CHECK(WellFormedUtf8(decoded), "bytes", bytes, "decoded", decoded);
     if (valid) {
-        FUZZ_CHECK(shown == bytes || (IsCompleteCp936(bytes) && shown == decoded), "bytes", bytes, "shown", shown,
-                   "decoded", decoded);
+        FUZZ_CHECK(shown == bytes || (IsCompleteCp936(bytes) && shown == decoded), "bytes", bytes, "shown",
+                   shown, "decoded", decoded);
     } else {
         FUZZ_CHECK(shown == decoded, "bytes", bytes, "shown", shown, "decoded", decoded);
     }

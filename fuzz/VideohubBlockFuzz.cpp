@@ -23,7 +23,8 @@ std::vector<VideohubBlock> Split(const uint8_t* data, size_t size, size_t cut, b
     VideohubBlockSplitter splitter;
     std::vector<VideohubBlock> blocks;
     for (size_t at = 0; at < size; at += cut) {
-        for (VideohubBlock& b : splitter.Feed(data + at, std::min(cut, size - at))) blocks.push_back(std::move(b));
+        for (VideohubBlock& b : splitter.Feed(data + at, std::min(cut, size - at)))
+            blocks.push_back(std::move(b));
     }
     overflowed = splitter.Overflowed();
     return blocks;
@@ -47,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     bool overflowedWhole = false, overflowedCut = false;
     const std::vector<VideohubBlock> whole = Split(data, size, size == 0 ? 1 : size, overflowedWhole);
-    FUZZ_CHECK(SameBlocks(Split(data, size, cut, overflowedCut), whole) && overflowedCut == overflowedWhole, "input",
-               input);
+    FUZZ_CHECK(SameBlocks(Split(data, size, cut, overflowedCut), whole) && overflowedCut == overflowedWhole,
+               "input", input);
 
     for (const VideohubBlock& block : whole) {
         size_t bytes = block.header.size();
@@ -58,34 +59,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!request) continue;
         std::vector<int> channels;
         for (const auto& [output, in] : request->routes) {
-            FUZZ_CHECK(output >= 0 && output < kVideohubChannels && in >= 0 && in < kVideohubChannels, "input", input);
+            FUZZ_CHECK(output >= 0 && output < kVideohubChannels && in >= 0 && in < kVideohubChannels,
+                       "input", input);
             channels.push_back(output);
         }
         for (const auto& [channel, name] : request->labels) {
-            FUZZ_CHECK(channel >= 0 && channel < kVideohubChannels && CheckLabel(name) == LabelProblem::None, "input",
-                       input);
+            FUZZ_CHECK(channel >= 0 && channel < kVideohubChannels && CheckLabel(name) == LabelProblem::None,
+                       "input", input);
             channels.push_back(channel);
         }
         for (const auto& [output, what] : request->locks) {
-            FUZZ_CHECK(output >= 0 && output < kVideohubChannels && (what == 'O' || what == 'U' || what == 'F'),
-                       "input", input);
+            FUZZ_CHECK(
+                output >= 0 && output < kVideohubChannels && (what == 'O' || what == 'U' || what == 'F'),
+                "input", input);
             channels.push_back(output);
         }
         if (channels.empty()) continue;
         std::string reply;
-        if (request->kind == VideohubRequest::Kind::Routing) reply = RoutingBlock(RoutingRecord::Routing{}, channels);
+        if (request->kind == VideohubRequest::Kind::Routing)
+            reply = RoutingBlock(RoutingRecord::Routing{}, channels);
         if (request->kind == VideohubRequest::Kind::Locks) reply = LocksBlock({}, 0, channels);
-        if (request->kind == VideohubRequest::Kind::InputLabels || request->kind == VideohubRequest::Kind::OutputLabels) {
+        if (request->kind == VideohubRequest::Kind::InputLabels ||
+            request->kind == VideohubRequest::Kind::OutputLabels) {
             ChannelLabels labels;
             for (const auto& [channel, name] : request->labels) {
-                (request->kind == VideohubRequest::Kind::InputLabels ? labels.inputs : labels.outputs)[channel] = name;
+                (request->kind == VideohubRequest::Kind::InputLabels ? labels.inputs
+                                                                     : labels.outputs)[channel] = name;
             }
             reply = LabelsBlock(request->kind == VideohubRequest::Kind::InputLabels, labels, channels);
         }
         bool overflowed = false;
         const std::vector<VideohubBlock> back =
             Split(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), reply.size(), overflowed);
-        FUZZ_CHECK(back.size() == 1 && ParseVideohubBlock(back[0]).has_value(), "input", input, "reply", reply);
+        FUZZ_CHECK(back.size() == 1 && ParseVideohubBlock(back[0]).has_value(), "input", input, "reply",
+                   reply);
     }
     return 0;
 }

@@ -42,7 +42,8 @@ constexpr TextEntry kTexts[] = {
     {Text::NetworkPortNumberOutside, "COM 编号不在 1–256 之内", "COM number outside 1–256"},
     {Text::NetworkPortRepeated, "该 COM 编号已在前面出现", "that COM number was named before"},
     {Text::NetworkPortNoAddress, "没有地址", "no address"},
-    {Text::NetworkPortUnknownScheme, "未知的协议（应为 tcp:// 或 rfc2217://）", "unknown scheme (tcp:// or rfc2217://)"},
+    {Text::NetworkPortUnknownScheme, "未知的协议（应为 tcp:// 或 rfc2217://）",
+     "unknown scheme (tcp:// or rfc2217://)"},
     {Text::NetworkPortNoPort, "没有端口号", "no port number"},
     {Text::NetworkPortBadPort, "端口号无效（1–65535）", "bad port number (1–65535)"},
     {Text::NetworkPortBadHost, "主机名或 IP 地址无效", "not a host name or IP address"},
@@ -71,7 +72,8 @@ constexpr TextEntry kTexts[] = {
     {Text::LogFileUnwritable, "日志文件 %1 无法写入，日志暂时只显示在窗口中",
      "The log file %1 cannot be written; the log is kept in the window only until it can"},
     {Text::LogFileWrittenAgain, "日志文件 %1 恢复写入", "The log file %1 is written again"},
-    {Text::LogFileLinesLeftOut, "此处缺少 %1 行日志：写入文件跟不上", "%1 lines of the log are missing here: the file could not keep up"},
+    {Text::LogFileLinesLeftOut, "此处缺少 %1 行日志：写入文件跟不上",
+     "%1 lines of the log are missing here: the file could not keep up"},
 };
 
 constexpr bool InEnumOrder() {

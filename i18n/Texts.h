@@ -28,8 +28,8 @@ enum class Text : uint8_t {
     FailureHeldByProcess,  // %1: the process id, when the program's name is unknown
     FailureNoPermission,
     FailureNotSerial,
-    FailureGone,             // a serial device: removed while open
-    FailureConnectionLost,   // a network port: the server closed or reset the open link
+    FailureGone,            // a serial device: removed while open
+    FailureConnectionLost,  // a network port: the server closed or reset the open link
     FailureStalled,
     FailureSystemError,  // %1: the system's own error code
     FailureRefused,
@@ -62,12 +62,12 @@ enum class Text : uint8_t {
     // and port, %2: the command as understood).
     ControlListening,
     ControlNotStarted,
-    ControlBadListen,        // %1: the setting
-    ControlNeedsAllow,       // %1: the address
-    ControlBadAllow,         // %1: the entry
-    ControlCannotListen,     // %1: the address, %2: the system's error code
+    ControlBadListen,     // %1: the setting
+    ControlNeedsAllow,    // %1: the address
+    ControlBadAllow,      // %1: the entry
+    ControlCannotListen,  // %1: the address, %2: the system's error code
     ControlClientCommand,
-    ControlReconnecting,     // %1: the port's name
+    ControlReconnecting,  // %1: the port's name
     // The Videohub router: where it listens, why it does not.
     VideohubListening,
     VideohubNotStarted,

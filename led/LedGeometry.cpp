@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-int32_t SliderValue(int position, int32_t fullScale) { return position * fullScale / 100; }
+int32_t SliderValue(int position, int32_t fullScale) {
+    return position * fullScale / 100;
+}
 
 std::optional<int> SliderPositionForValue(int32_t value, int32_t fullScale) {
     const int64_t t = static_cast<int64_t>(value) * 100;

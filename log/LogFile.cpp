@@ -47,7 +47,8 @@ std::string FileText(const std::string& line) {
 
 std::string LogFolderSetting(const std::string& settingsPath, const std::string& programFolder) {
     bool utf8 = false;
-    const std::string folder = SettingsText(ProfileReadStrings(settingsPath, "Log", {"Folder"}, {""}, utf8)[0], utf8);
+    const std::string folder =
+        SettingsText(ProfileReadStrings(settingsPath, "Log", {"Folder"}, {""}, utf8)[0], utf8);
     if (folder.empty() || IsAbsolutePath(folder)) return folder;
     return programFolder + "/" + folder;
 }
@@ -59,7 +60,8 @@ std::string LogFile::FileName(const std::string& date) {
 // What the two threads share; the writer's thread keeps it alive for as
 // long as it runs, which may be longer than the LogFile.
 struct LogFile::State {
-    State(const std::string& logFolder, Options logOptions) : folder(logFolder), options(std::move(logOptions)) {}
+    State(const std::string& logFolder, Options logOptions)
+        : folder(logFolder), options(std::move(logOptions)) {}
 
     void Run();
     // Writes `line`'s text from byte `written` on; false, with `written`
@@ -91,8 +93,9 @@ struct LogFile::State {
 
 void LogFile::State::QueueLeftOut() {
     if (dropped == 0) return;
-    const std::string text = options.leftOutText ? options.leftOutText(dropped)
-                                                 : std::to_string(dropped) + " lines of the log are missing here";
+    const std::string text = options.leftOutText
+                                 ? options.leftOutText(dropped)
+                                 : std::to_string(dropped) + " lines of the log are missing here";
     queue.push_back(droppedStamp + text);
     dropped = 0;
 }
@@ -155,7 +158,8 @@ LogFile::~LogFile() {
     s.QueueLeftOut();
     s.stop = true;
     s.wake.notify_all();
-    const bool ended = s.finished.wait_for(lock, std::chrono::milliseconds(s.options.closeWaitMs), [&s] { return s.done; });
+    const bool ended =
+        s.finished.wait_for(lock, std::chrono::milliseconds(s.options.closeWaitMs), [&s] { return s.done; });
     s.options.report = nullptr;
     lock.unlock();
     if (ended) {

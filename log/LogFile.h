@@ -33,9 +33,9 @@ std::string LogFolderSetting(const std::string& settingsPath, const std::string&
 class LogFile {
 public:
     struct Options {
-        size_t bound = 10000;     // lines waiting at most (2 at the least)
-        int retryMs = 1000;       // between tries while writing fails
-        int closeWaitMs = 2000;   // how long the destructor waits for waiting lines
+        size_t bound = 10000;    // lines waiting at most (2 at the least)
+        int retryMs = 1000;      // between tries while writing fails
+        int closeWaitMs = 2000;  // how long the destructor waits for waiting lines
         // Today's local date as "yyyy-mm-dd", for the file opened at the
         // start (which shows at once whether the folder can be written);
         // none: the system's clock.

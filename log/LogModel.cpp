@@ -32,7 +32,8 @@ char32_t Decode(std::string_view text, size_t i, size_t* length) {
     const size_t extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
     char32_t code = c & (0x3f >> extra);
     size_t k = 1;
-    for (; k <= extra && i + k < text.size(); ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    for (; k <= extra && i + k < text.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
     *length = k;
     return code;
 }
@@ -103,7 +104,8 @@ std::string_view LogModel::Bytes(size_t line) const {
 // does not fit) and points line `at` to it.
 void LogModel::Store(size_t at, std::string_view utf8) {
     utf8 = utf8.substr(0, std::min<size_t>(utf8.size(), UINT32_MAX));
-    if (m_chunks.empty() || (!m_chunks.back().text.empty() && m_chunks.back().text.size() + utf8.size() > kChunkBytes)) {
+    if (m_chunks.empty() ||
+        (!m_chunks.back().text.empty() && m_chunks.back().text.size() + utf8.size() > kChunkBytes)) {
         m_chunks.emplace_back();
         m_chunks.back().text.reserve(std::max(kChunkBytes, utf8.size()));
     }
@@ -187,7 +189,8 @@ void LogModel::Compact() {
     m_loc.erase(m_loc.begin(), m_loc.begin() + cut);
     m_len.erase(m_len.begin(), m_len.begin() + cut);
     m_rows.erase(m_rows.begin(), m_rows.begin() + cut);
-    m_blockFirstRow.erase(m_blockFirstRow.begin(), m_blockFirstRow.begin() + static_cast<ptrdiff_t>(k / kBlockLines));
+    m_blockFirstRow.erase(m_blockFirstRow.begin(),
+                          m_blockFirstRow.begin() + static_cast<ptrdiff_t>(k / kBlockLines));
     if (!m_manyRows.empty()) {
         std::unordered_map<size_t, uint32_t> moved;
         for (const auto& [line, rows] : m_manyRows) {
@@ -266,8 +269,8 @@ std::string LogModel::Text() const {
 }
 
 size_t LogModel::MemoryBytes() const {
-    size_t bytes = m_loc.capacity() * sizeof(uint64_t) + m_len.capacity() * sizeof(uint32_t) + m_rows.capacity() +
-                   m_blockFirstRow.capacity() * sizeof(uint64_t) + m_manyRows.size() * 32;
+    size_t bytes = m_loc.capacity() * sizeof(uint64_t) + m_len.capacity() * sizeof(uint32_t) +
+                   m_rows.capacity() + m_blockFirstRow.capacity() * sizeof(uint64_t) + m_manyRows.size() * 32;
     for (const Chunk& chunk : m_chunks) bytes += chunk.text.capacity() + sizeof(Chunk);
     return bytes;
 }
@@ -403,7 +406,8 @@ void LogModel::RebuildBlocks(size_t fromLine) {
     uint64_t rows = base;
     if (block > 0) {
         rows = m_blockFirstRow[block - 1];
-        for (size_t line = (block - 1) * kBlockLines; line < block * kBlockLines; ++line) rows += RowsOf(line);
+        for (size_t line = (block - 1) * kBlockLines; line < block * kBlockLines; ++line)
+            rows += RowsOf(line);
     }
     for (; block < blocks; ++block) {
         m_blockFirstRow[block] = rows;
@@ -517,7 +521,8 @@ size_t LogModel::MaxTopRow() const {
 }
 
 void LogModel::ScrollTo(long long row) {
-    m_top = m_firstRow + static_cast<uint64_t>(std::clamp<long long>(row, 0, static_cast<long long>(MaxTopRow())));
+    m_top = m_firstRow +
+            static_cast<uint64_t>(std::clamp<long long>(row, 0, static_cast<long long>(MaxTopRow())));
 }
 
 void LogModel::FollowEnd() {

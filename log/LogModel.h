@@ -169,10 +169,10 @@ private:
 
     size_t m_maxLines;
     std::deque<Chunk> m_chunks;
-    uint64_t m_chunkBase = 0;       // the number of the chunk at m_chunks' front
-    std::vector<uint64_t> m_loc;    // each line's chunk (high 32 bits) and offset
-    std::vector<uint32_t> m_len;    // each line's length in bytes
-    std::vector<uint8_t> m_rows;    // rows of each line; kManyRows: see m_manyRows
+    uint64_t m_chunkBase = 0;     // the number of the chunk at m_chunks' front
+    std::vector<uint64_t> m_loc;  // each line's chunk (high 32 bits) and offset
+    std::vector<uint32_t> m_len;  // each line's length in bytes
+    std::vector<uint8_t> m_rows;  // rows of each line; kManyRows: see m_manyRows
     std::unordered_map<size_t, uint32_t> m_manyRows;
     // Rows before each block of lines, counted from the first line ever
     // held, so that dropping old lines leaves them as they are.

@@ -29,7 +29,8 @@ bool IsIpv4Literal(const std::string& text) {
     size_t start = 0;
     while (true) {
         const size_t dot = text.find('.', start);
-        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!IsDigits(part) || part.size() > 3 || std::stoi(part) > 255) return false;
         ++parts;
         if (dot == std::string::npos) break;
@@ -47,7 +48,8 @@ bool IsIpv6Literal(const std::string& text) {
         const std::string zone = address.substr(percent + 1);
         if (zone.empty()) return false;
         for (const char c : zone) {
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+                return false;
         }
         address.erase(percent);
     }
@@ -107,8 +109,8 @@ bool IsHostName(const std::string& text) {
 
 std::string NetworkAddress::Text() const {
     const bool ipv6 = host.find(':') != std::string::npos;
-    return std::string(scheme == NetworkScheme::Rfc2217 ? "rfc2217://" : "tcp://") + (ipv6 ? "[" : "") + host +
-           (ipv6 ? "]" : "") + ":" + std::to_string(port);
+    return std::string(scheme == NetworkScheme::Rfc2217 ? "rfc2217://" : "tcp://") + (ipv6 ? "[" : "") +
+           host + (ipv6 ? "]" : "") + ":" + std::to_string(port);
 }
 
 std::optional<NetworkAddress> ParseNetworkAddress(const std::string& text, AddressProblem* problem) {

@@ -32,15 +32,15 @@ int ComNumber(const std::string& key) {
 
 NetworkPortProblem ProblemOf(AddressProblem problem) {
     switch (problem) {
-    case AddressProblem::UnknownScheme:
-        return NetworkPortProblem::UnknownScheme;
-    case AddressProblem::NoPort:
-        return NetworkPortProblem::NoPort;
-    case AddressProblem::BadPort:
-        return NetworkPortProblem::BadPort;
-    case AddressProblem::BadHost:
-    case AddressProblem::None:
-        break;
+        case AddressProblem::UnknownScheme:
+            return NetworkPortProblem::UnknownScheme;
+        case AddressProblem::NoPort:
+            return NetworkPortProblem::NoPort;
+        case AddressProblem::BadPort:
+            return NetworkPortProblem::BadPort;
+        case AddressProblem::BadHost:
+        case AddressProblem::None:
+            break;
     }
     return NetworkPortProblem::BadHost;
 }

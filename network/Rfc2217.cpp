@@ -10,8 +10,8 @@ TelnetBytes& operator+=(TelnetBytes& to, const TelnetBytes& more) {
 }
 
 TelnetBytes BigEndian(uint32_t value) {
-    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value)};
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
 }
 
 constexpr uint8_t kSettingsCount = 5;
@@ -56,31 +56,31 @@ void Rfc2217Client::Receive(const uint8_t* bytes, size_t size, TelnetBytes& data
 void Rfc2217Client::OnNegotiation(uint8_t verb, uint8_t option, TelnetBytes& reply) {
     const bool wanted = option == kOptionBinary || option == kOptionComPort;
     switch (verb) {
-    case kDo:  // the server asks us to use an option
-        if (option == kOptionBinary) {
-            m_weBinary = true;  // our WILL was sent at the start: no answer
-        } else if (option == kOptionComPort) {
-            m_weComPort = true;
-        } else if (m_refusedOurs.insert(option).second) {
-            reply += TelnetNegotiation(kWont, option);
-        }
-        break;
-    case kDont:
-        // An option we never took needs no answer (RFC 1143).
-        if (wanted) Fail(Outcome::OptionRefused);
-        break;
-    case kWill:  // the server offers an option of its own
-        if (option == kOptionBinary) {
-            m_theyBinary = true;  // our DO was sent at the start
-        } else if (m_refusedTheirs.insert(option).second) {
-            reply += TelnetNegotiation(kDont, option);
-        }
-        break;
-    case kWont:
-        if (option == kOptionBinary) Fail(Outcome::OptionRefused);
-        break;
-    default:
-        break;
+        case kDo:  // the server asks us to use an option
+            if (option == kOptionBinary) {
+                m_weBinary = true;  // our WILL was sent at the start: no answer
+            } else if (option == kOptionComPort) {
+                m_weComPort = true;
+            } else if (m_refusedOurs.insert(option).second) {
+                reply += TelnetNegotiation(kWont, option);
+            }
+            break;
+        case kDont:
+            // An option we never took needs no answer (RFC 1143).
+            if (wanted) Fail(Outcome::OptionRefused);
+            break;
+        case kWill:  // the server offers an option of its own
+            if (option == kOptionBinary) {
+                m_theyBinary = true;  // our DO was sent at the start
+            } else if (m_refusedTheirs.insert(option).second) {
+                reply += TelnetNegotiation(kDont, option);
+            }
+            break;
+        case kWont:
+            if (option == kOptionBinary) Fail(Outcome::OptionRefused);
+            break;
+        default:
+            break;
     }
 }
 
@@ -91,23 +91,23 @@ void Rfc2217Client::OnSubnegotiation(const TelnetEvent& event) {
     const TelnetBytes value(event.payload.begin() + 1, event.payload.end());
     TelnetBytes asked;
     switch (code - kServerReply) {
-    case kSetBaudRate:
-        asked = BigEndian(m_baud);
-        break;
-    case kSetDataSize:
-        asked = {8};
-        break;
-    case kSetParity:
-        asked = {kParityNone};
-        break;
-    case kSetStopSize:
-        asked = {kStopSizeOne};
-        break;
-    case kSetControl:
-        asked = {kControlNoFlow};
-        break;
-    default:
-        return;
+        case kSetBaudRate:
+            asked = BigEndian(m_baud);
+            break;
+        case kSetDataSize:
+            asked = {8};
+            break;
+        case kSetParity:
+            asked = {kParityNone};
+            break;
+        case kSetStopSize:
+            asked = {kStopSizeOne};
+            break;
+        case kSetControl:
+            asked = {kControlNoFlow};
+            break;
+        default:
+            return;
     }
     if (value == asked) {
         m_confirmed.insert(code);

@@ -43,11 +43,11 @@ private:
     uint32_t m_baud;
     TelnetDecoder m_decoder;
     Outcome m_outcome = Outcome::Negotiating;
-    bool m_weBinary = false;   // the server said DO BINARY
-    bool m_weComPort = false;  // the server said DO COM-PORT-OPTION
-    bool m_theyBinary = false; // the server said WILL BINARY
+    bool m_weBinary = false;    // the server said DO BINARY
+    bool m_weComPort = false;   // the server said DO COM-PORT-OPTION
+    bool m_theyBinary = false;  // the server said WILL BINARY
     bool m_settingsSent = false;
-    std::set<uint8_t> m_confirmed;    // the settings' reply codes that matched
-    std::set<uint8_t> m_refusedOurs;  // options we said WONT to
+    std::set<uint8_t> m_confirmed;      // the settings' reply codes that matched
+    std::set<uint8_t> m_refusedOurs;    // options we said WONT to
     std::set<uint8_t> m_refusedTheirs;  // options we said DONT to
 };

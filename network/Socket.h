@@ -13,10 +13,10 @@
 // What a socket call came to.
 enum class SocketError {
     None,
-    WouldBlock,  // nothing to do yet: wait and try again
-    Refused,     // the host answered that nothing listens there
-    Closed,      // the other side closed or reset the connection
-    Unreachable, // no route to the host or its network
+    WouldBlock,   // nothing to do yet: wait and try again
+    Refused,      // the host answered that nothing listens there
+    Closed,       // the other side closed or reset the connection
+    Unreachable,  // no route to the host or its network
     Other,
 };
 

@@ -1,6 +1,8 @@
 #include "Socket.h"
 
-SocketWaker::SocketWaker() { m_socket.OpenSelfDatagram(); }
+SocketWaker::SocketWaker() {
+    m_socket.OpenSelfDatagram();
+}
 
 void SocketWaker::Wake() {
     const uint8_t byte = 1;

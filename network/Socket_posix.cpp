@@ -5,6 +5,7 @@
 #include "platform/PosixFiles.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,7 +13,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <linux/sockios.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,26 +21,26 @@ namespace {
 
 SocketStatus FromErrno(int error) {
     switch (error) {
-    case 0:
-        return {};
-    case EAGAIN:
-    case EINPROGRESS:
-    case EINTR:
-        return {SocketError::WouldBlock, error};
-    case ECONNREFUSED:
-        return {SocketError::Refused, error};
-    case ECONNRESET:
-    case EPIPE:
-    case ENOTCONN:
-    case ETIMEDOUT:  // keep-alive found the peer gone
-    case ECONNABORTED:
-        return {SocketError::Closed, error};
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-        return {SocketError::Unreachable, error};
-    default:
-        return {SocketError::Other, error};
+        case 0:
+            return {};
+        case EAGAIN:
+        case EINPROGRESS:
+        case EINTR:
+            return {SocketError::WouldBlock, error};
+        case ECONNREFUSED:
+            return {SocketError::Refused, error};
+        case ECONNRESET:
+        case EPIPE:
+        case ENOTCONN:
+        case ETIMEDOUT:  // keep-alive found the peer gone
+        case ECONNABORTED:
+            return {SocketError::Closed, error};
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+            return {SocketError::Unreachable, error};
+        default:
+            return {SocketError::Other, error};
     }
 }
 
@@ -74,7 +74,8 @@ SocketStatus Socket::StartConnect(const SocketAddress& address) {
 SocketStatus Socket::ConnectResult() {
     int error = 0;
     socklen_t size = sizeof error;
-    if (getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return FromErrno(errno);
+    if (getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return FromErrno(errno);
     return FromErrno(error);
 }
 
@@ -89,9 +90,13 @@ void Socket::ConfigureConnected() {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
 }
 
-bool Socket::WaitWritable(int timeoutMs) { return WaitForEvents(static_cast<int>(m_handle), POLLOUT, timeoutMs) != 0; }
+bool Socket::WaitWritable(int timeoutMs) {
+    return WaitForEvents(static_cast<int>(m_handle), POLLOUT, timeoutMs) != 0;
+}
 
-bool Socket::WaitReadable(int timeoutMs) { return WaitForEvents(static_cast<int>(m_handle), POLLIN, timeoutMs) != 0; }
+bool Socket::WaitReadable(int timeoutMs) {
+    return WaitForEvents(static_cast<int>(m_handle), POLLIN, timeoutMs) != 0;
+}
 
 SocketStatus Socket::Send(const uint8_t* data, size_t size, size_t& sent) {
     sent = 0;
@@ -116,9 +121,13 @@ int Socket::Unacknowledged() {
     return ioctl(static_cast<int>(m_handle), SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
-void Socket::ShutdownSend() { shutdown(static_cast<int>(m_handle), SHUT_WR); }
+void Socket::ShutdownSend() {
+    shutdown(static_cast<int>(m_handle), SHUT_WR);
+}
 
-bool Socket::IsOpen() const { return m_handle >= 0; }
+bool Socket::IsOpen() const {
+    return m_handle >= 0;
+}
 
 void Socket::Close() {
     if (m_handle < 0) return;
@@ -146,8 +155,8 @@ SocketStatus Socket::Listen(const SocketAddress& address, int backlog, int recei
     if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     // An IPv6 address listens for IPv6 only: "::" does not also take IPv4.
     if (address.family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(address.bytes.data()), static_cast<socklen_t>(address.bytes.size())) !=
-            0 ||
+    if (bind(fd, reinterpret_cast<const sockaddr*>(address.bytes.data()),
+             static_cast<socklen_t>(address.bytes.size())) != 0 ||
         listen(fd, backlog) != 0) {
         const SocketStatus status = FromErrno(errno);
         Close();
@@ -174,7 +183,8 @@ SocketAddress Socket::LocalAddress() const {
     sockaddr_storage storage{};
     socklen_t size = sizeof storage;
     SocketAddress address;
-    if (getsockname(static_cast<int>(m_handle), reinterpret_cast<sockaddr*>(&storage), &size) != 0) return address;
+    if (getsockname(static_cast<int>(m_handle), reinterpret_cast<sockaddr*>(&storage), &size) != 0)
+        return address;
     address.family = storage.ss_family;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&storage);
     address.bytes.assign(bytes, bytes + size);
@@ -184,7 +194,8 @@ SocketAddress Socket::LocalAddress() const {
 void WaitForSockets(std::vector<SocketWait>& waits, int timeoutMs) {
     std::vector<pollfd> fds;
     for (SocketWait& w : waits) {
-        fds.push_back({static_cast<int>(w.handle), static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+        fds.push_back({static_cast<int>(w.handle),
+                       static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
         w.readable = w.writable = false;
     }
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;

@@ -4,6 +4,8 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+// After winsock2.h, whose types it uses.
 #include <mstcpip.h>
 
 namespace {
@@ -19,32 +21,34 @@ void StartWinsock() {
 
 SocketStatus FromWsa(int error) {
     switch (error) {
-    case 0:
-        return {};
-    case WSAEWOULDBLOCK:
-    case WSAEINPROGRESS:
-    case WSAEALREADY:
-    case WSAEINTR:
-        return {SocketError::WouldBlock, error};
-    case WSAECONNREFUSED:
-        return {SocketError::Refused, error};
-    case WSAECONNRESET:
-    case WSAECONNABORTED:
-    case WSAENOTCONN:
-    case WSAESHUTDOWN:
-    case WSAETIMEDOUT:  // keep-alive found the peer gone
-    case WSAENETRESET:
-        return {SocketError::Closed, error};
-    case WSAENETUNREACH:
-    case WSAEHOSTUNREACH:
-    case WSAENETDOWN:
-        return {SocketError::Unreachable, error};
-    default:
-        return {SocketError::Other, error};
+        case 0:
+            return {};
+        case WSAEWOULDBLOCK:
+        case WSAEINPROGRESS:
+        case WSAEALREADY:
+        case WSAEINTR:
+            return {SocketError::WouldBlock, error};
+        case WSAECONNREFUSED:
+            return {SocketError::Refused, error};
+        case WSAECONNRESET:
+        case WSAECONNABORTED:
+        case WSAENOTCONN:
+        case WSAESHUTDOWN:
+        case WSAETIMEDOUT:  // keep-alive found the peer gone
+        case WSAENETRESET:
+            return {SocketError::Closed, error};
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAENETDOWN:
+            return {SocketError::Unreachable, error};
+        default:
+            return {SocketError::Other, error};
     }
 }
 
-SOCKET Native(intptr_t handle) { return static_cast<SOCKET>(handle); }
+SOCKET Native(intptr_t handle) {
+    return static_cast<SOCKET>(handle);
+}
 
 // select() rather than WSAPoll, which does not report a failed connect on
 // older Windows.
@@ -86,8 +90,8 @@ SocketStatus Socket::StartConnect(const SocketAddress& address) {
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
-    if (connect(s, reinterpret_cast<const sockaddr*>(address.bytes.data()), static_cast<int>(address.bytes.size())) ==
-        0) {
+    if (connect(s, reinterpret_cast<const sockaddr*>(address.bytes.data()),
+                static_cast<int>(address.bytes.size())) == 0) {
         return {};
     }
     return FromWsa(WSAGetLastError());
@@ -114,9 +118,13 @@ void Socket::ConfigureConnected() {
     WSAIoctl(s, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr, nullptr);
 }
 
-bool Socket::WaitWritable(int timeoutMs) { return Wait(Native(m_handle), true, timeoutMs); }
+bool Socket::WaitWritable(int timeoutMs) {
+    return Wait(Native(m_handle), true, timeoutMs);
+}
 
-bool Socket::WaitReadable(int timeoutMs) { return Wait(Native(m_handle), false, timeoutMs); }
+bool Socket::WaitReadable(int timeoutMs) {
+    return Wait(Native(m_handle), false, timeoutMs);
+}
 
 SocketStatus Socket::Send(const uint8_t* data, size_t size, size_t& sent) {
     sent = 0;
@@ -136,11 +144,17 @@ SocketStatus Socket::Receive(uint8_t* buffer, size_t size, size_t& received) {
 }
 
 // Windows 7 has no way to ask.
-int Socket::Unacknowledged() { return -1; }
+int Socket::Unacknowledged() {
+    return -1;
+}
 
-void Socket::ShutdownSend() { shutdown(Native(m_handle), SD_SEND); }
+void Socket::ShutdownSend() {
+    shutdown(Native(m_handle), SD_SEND);
+}
 
-bool Socket::IsOpen() const { return m_handle != -1; }
+bool Socket::IsOpen() const {
+    return m_handle != -1;
+}
 
 void Socket::Close() {
     if (m_handle == -1) return;
@@ -180,12 +194,14 @@ SocketStatus Socket::Listen(const SocketAddress& address, int backlog, int recei
     const BOOL on = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
     if (receiveBuffer > 0) {
-        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                   sizeof receiveBuffer);
     }
     if (address.family == AF_INET6) {
         setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
     }
-    if (bind(s, reinterpret_cast<const sockaddr*>(address.bytes.data()), static_cast<int>(address.bytes.size())) != 0 ||
+    if (bind(s, reinterpret_cast<const sockaddr*>(address.bytes.data()),
+             static_cast<int>(address.bytes.size())) != 0 ||
         listen(s, backlog) != 0) {
         const SocketStatus status = FromWsa(WSAGetLastError());
         Close();

@@ -15,7 +15,9 @@ SocketStatus TcpListener::Accept(Socket& connection, IpEndpoint& peer) {
     return status;
 }
 
-uint16_t TcpListener::Port() const { return m_socket.IsOpen() ? EndpointOf(m_socket.LocalAddress()).port : 0; }
+uint16_t TcpListener::Port() const {
+    return m_socket.IsOpen() ? EndpointOf(m_socket.LocalAddress()).port : 0;
+}
 
 std::optional<IpEndpoint> NumericEndpoint(const std::string& host, uint16_t port) {
     // Only the characters of numeric literals: the resolver is asked
@@ -90,4 +92,6 @@ bool IsLoopback(const std::vector<uint8_t>& ip) {
     return ip[15] == 1;
 }
 
-IpEndpoint LoopbackEndpoint(uint16_t port) { return {{127, 0, 0, 1}, port}; }
+IpEndpoint LoopbackEndpoint(uint16_t port) {
+    return {{127, 0, 0, 1}, port};
+}

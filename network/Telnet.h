@@ -49,9 +49,9 @@ TelnetBytes TelnetSubnegotiation(uint8_t option, uint8_t command, const TelnetBy
 struct TelnetEvent {
     enum class Kind { Negotiation, Subnegotiation, Command };
     Kind kind;
-    uint8_t verb = 0;    // Negotiation: WILL/WONT/DO/DONT; Command: the command byte (NOP, AYT, ...)
-    uint8_t option = 0;  // Negotiation and Subnegotiation
-    TelnetBytes payload; // Subnegotiation: the bytes after the option, undoubled
+    uint8_t verb = 0;     // Negotiation: WILL/WONT/DO/DONT; Command: the command byte (NOP, AYT, ...)
+    uint8_t option = 0;   // Negotiation and Subnegotiation
+    TelnetBytes payload;  // Subnegotiation: the bytes after the option, undoubled
     bool operator==(const TelnetEvent& other) const {
         return kind == other.kind && verb == other.verb && option == other.option && payload == other.payload;
     }

@@ -98,13 +98,16 @@ struct AppendFile::Native {
 
 AppendFile::AppendFile() : m_native(std::make_unique<Native>()) {}
 
-AppendFile::~AppendFile() { Close(); }
+AppendFile::~AppendFile() {
+    Close();
+}
 
 bool AppendFile::Open(const std::string& path) {
     Close();
     // Not waiting for a reader of a FIFO, and no device or folder: a
     // regular file only, looked at once it is open.
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -122,7 +125,9 @@ void AppendFile::Close() {
     m_native->fd = -1;
 }
 
-bool AppendFile::IsOpen() const { return m_native->fd >= 0; }
+bool AppendFile::IsOpen() const {
+    return m_native->fd >= 0;
+}
 
 size_t AppendFile::Write(const char* bytes, size_t size) {
     size_t done = 0;
@@ -136,7 +141,9 @@ size_t AppendFile::Write(const char* bytes, size_t size) {
 }
 
 bool AppendFile::StillAtPath() const {
-    struct stat held {}, named {};
-    return m_native->fd >= 0 && fstat(m_native->fd, &held) == 0 && stat(m_native->path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    struct stat held {
+    }, named{};
+    return m_native->fd >= 0 && fstat(m_native->fd, &held) == 0 &&
+           stat(m_native->path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }

@@ -29,8 +29,8 @@ std::string NativePath(const std::string& path) {
 std::FILE* OpenRegularFile(const std::string& path) {
     const std::wstring wide = Widen(path);
     // A folder or a device (CON, COM1, a pipe) is no picture file.
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
                          (GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -52,13 +52,15 @@ bool PathExists(const std::string& path) {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     const std::wstring target = Widen(path);
     const std::wstring temp = target + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok ||
+        !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temp.c_str());
         return false;
     }
@@ -96,15 +98,18 @@ struct AppendFile::Native {
 
 AppendFile::AppendFile() : m_native(std::make_unique<Native>()) {}
 
-AppendFile::~AppendFile() { Close(); }
+AppendFile::~AppendFile() {
+    Close();
+}
 
 bool AppendFile::Open(const std::string& path) {
     Close();
     // Appending only: every write goes to the end, even past what another
     // program added meanwhile. Others may read it and write it, but neither
     // remove nor rename it while it is open.
-    const HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
@@ -119,7 +124,9 @@ void AppendFile::Close() {
     m_native->handle = INVALID_HANDLE_VALUE;
 }
 
-bool AppendFile::IsOpen() const { return m_native->handle != INVALID_HANDLE_VALUE; }
+bool AppendFile::IsOpen() const {
+    return m_native->handle != INVALID_HANDLE_VALUE;
+}
 
 size_t AppendFile::Write(const char* bytes, size_t size) {
     size_t done = 0;
@@ -134,4 +141,6 @@ size_t AppendFile::Write(const char* bytes, size_t size) {
     return done;
 }
 
-bool AppendFile::StillAtPath() const { return IsOpen(); }
+bool AppendFile::StillAtPath() const {
+    return IsOpen();
+}

@@ -2,7 +2,9 @@
 
 namespace {
 
-uint8_t Digit(int value) { return static_cast<uint8_t>('0' + value); }
+uint8_t Digit(int value) {
+    return static_cast<uint8_t>('0' + value);
+}
 
 void AppendChannel(Bytes& bytes, int channel) {
     if (channel >= 10) bytes.push_back(Digit(channel / 10));
@@ -32,10 +34,18 @@ Bytes RouteToAllCommand(int input) {
     return bytes;
 }
 
-uint8_t SceneCharacter(int selectedIndex) { return static_cast<uint8_t>(0x31 + selectedIndex); }
+uint8_t SceneCharacter(int selectedIndex) {
+    return static_cast<uint8_t>(0x31 + selectedIndex);
+}
 
-Bytes SceneRecallCommand(int selectedIndex) { return SceneCommand("CALL", selectedIndex); }
+Bytes SceneRecallCommand(int selectedIndex) {
+    return SceneCommand("CALL", selectedIndex);
+}
 
-Bytes SceneSaveCommand(int selectedIndex) { return SceneCommand("SAVE", selectedIndex); }
+Bytes SceneSaveCommand(int selectedIndex) {
+    return SceneCommand("SAVE", selectedIndex);
+}
 
-ControlFrameBytes ControlFrame(uint8_t op, uint8_t p1) { return {0xFF, 0x08, op, p1, 0x00, 0x78, 0x79, 0xFF}; }
+ControlFrameBytes ControlFrame(uint8_t op, uint8_t p1) {
+    return {0xFF, 0x08, op, p1, 0x00, 0x78, 0x79, 0xFF};
+}

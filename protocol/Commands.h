@@ -38,4 +38,3 @@ enum ControlOp : uint8_t {
     kOpLedOn = 0x46,
     kOpLedOff = 0x35,
 };
-

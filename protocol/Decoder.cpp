@@ -1,7 +1,7 @@
 #include "Decoder.h"
 
-#include "protocol/GeometryFrame.h"
 #include "protocol/Commands.h"
+#include "protocol/GeometryFrame.h"
 
 namespace {
 
@@ -13,8 +13,12 @@ constexpr uint8_t kGeometryLength = 11;
 constexpr uint8_t kTextLength = 14;
 constexpr uint8_t kTextOp = 0x2A;
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsSceneCharacter(uint8_t c) { return c >= '0' && c <= ':'; }
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+bool IsSceneCharacter(uint8_t c) {
+    return c >= '0' && c <= ':';
+}
 
 // Reads a command's bytes in order; the first byte that does not fit, or
 // the end of the bytes, settles the match and the rest of the steps do
@@ -103,7 +107,8 @@ Match RouteToAll(const uint8_t* p, size_t n, DecodedCommand& c, size_t& length) 
     return Finish(cursor, CommandKind::RouteToAll, c, length);
 }
 
-Match Scene(const uint8_t* p, size_t n, const char* word, CommandKind kind, DecodedCommand& c, size_t& length) {
+Match Scene(const uint8_t* p, size_t n, const char* word, CommandKind kind, DecodedCommand& c,
+            size_t& length) {
     Cursor cursor(p, n);
     cursor.literal(word);
     cursor.sceneCharacter(c.scene);
@@ -112,10 +117,14 @@ Match Scene(const uint8_t* p, size_t n, const char* word, CommandKind kind, Deco
 
 bool OpFitsLength(uint8_t length, uint8_t op) {
     switch (length) {
-    case kControlLength: return IsControlOp(op);
-    case kGeometryLength: return op == kOpScaler || op == kOpCut;
-    case kTextLength: return op == kTextOp;
-    default: return false;
+        case kControlLength:
+            return IsControlOp(op);
+        case kGeometryLength:
+            return op == kOpScaler || op == kOpCut;
+        case kTextLength:
+            return op == kTextOp;
+        default:
+            return false;
     }
 }
 
@@ -131,21 +140,22 @@ Match Frame(const uint8_t* p, size_t n, DecodedCommand& c, size_t& length) {
 
     c.op = p[2];
     switch (frameLength) {
-    case kControlLength:
-        if (p[5] != 0x78 || p[6] != 0x79 || p[7] != kFrameStart) return Match::NoMatch;
-        c.kind = CommandKind::Control;
-        c.p1 = p[3];
-        c.p2 = p[4];
-        break;
-    case kGeometryLength:
-        c.kind = CommandKind::Geometry;
-        for (int k = 0; k < 4; ++k) c.geometry[k] = static_cast<uint16_t>(p[3 + 2 * k] << 8 | p[4 + 2 * k]);
-        break;
-    default:
-        c.kind = CommandKind::TextFrame;
-        c.sequence = p[3];
-        for (int k = 0; k < 10; ++k) c.payload[k] = p[4 + k];
-        break;
+        case kControlLength:
+            if (p[5] != 0x78 || p[6] != 0x79 || p[7] != kFrameStart) return Match::NoMatch;
+            c.kind = CommandKind::Control;
+            c.p1 = p[3];
+            c.p2 = p[4];
+            break;
+        case kGeometryLength:
+            c.kind = CommandKind::Geometry;
+            for (int k = 0; k < 4; ++k)
+                c.geometry[k] = static_cast<uint16_t>(p[3 + 2 * k] << 8 | p[4 + 2 * k]);
+            break;
+        default:
+            c.kind = CommandKind::TextFrame;
+            c.sequence = p[3];
+            for (int k = 0; k < 10; ++k) c.payload[k] = p[4 + k];
+            break;
     }
     length = frameLength;
     return Match::Complete;
@@ -160,10 +170,14 @@ Match Combine(Match a, Match b) {
 // The command at the start of p[0..n).
 Match Parse(const uint8_t* p, size_t n, DecodedCommand& c, size_t& length) {
     switch (p[0]) {
-    case kFrameStart: return Frame(p, n, c, length);
-    case 'C': return Scene(p, n, "CALL", CommandKind::SceneRecall, c, length);
-    case 'S': return Scene(p, n, "SAVE", CommandKind::SceneSave, c, length);
-    default: break;
+        case kFrameStart:
+            return Frame(p, n, c, length);
+        case 'C':
+            return Scene(p, n, "CALL", CommandKind::SceneRecall, c, length);
+        case 'S':
+            return Scene(p, n, "SAVE", CommandKind::SceneSave, c, length);
+        default:
+            break;
     }
     if (!IsDigit(p[0])) return Match::NoMatch;
     DecodedCommand route;
@@ -188,15 +202,17 @@ DecodedCommand UnknownBytes(const uint8_t* begin, const uint8_t* end) {
 
 bool IsControlOp(uint8_t op) {
     switch (op) {
-    case kOpTextOpen:
-    case kOpTextClose:
-    case kOpTextSize:
-    case kOpTextSpeed:
-    case kOpColourSetA:
-    case kOpColourSetB:
-    case kOpLedOn:
-    case kOpLedOff: return true;
-    default: return false;
+        case kOpTextOpen:
+        case kOpTextClose:
+        case kOpTextSize:
+        case kOpTextSpeed:
+        case kOpColourSetA:
+        case kOpColourSetB:
+        case kOpLedOn:
+        case kOpLedOff:
+            return true;
+        default:
+            return false;
     }
 }
 

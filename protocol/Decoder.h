@@ -26,8 +26,8 @@ struct DecodedCommand {
     CommandKind kind = CommandKind::Unknown;
     std::vector<uint8_t> bytes;  // as received
 
-    int input = 0;   // Route, RouteToAll
-    int output = 0;  // Route
+    int input = 0;      // Route, RouteToAll
+    int output = 0;     // Route
     uint8_t scene = 0;  // SceneRecall, SceneSave: the scene character
     uint8_t op = 0;     // Control, Geometry
     uint8_t p1 = 0;     // Control

@@ -25,11 +25,16 @@ bool SameName(const std::string& a, const char* b) {
 
 const char* ProblemText(LabelProblem problem) {
     switch (problem) {
-    case LabelProblem::TooLong: return "longer than 64 bytes";
-    case LabelProblem::NotUtf8: return "not UTF-8";
-    case LabelProblem::ControlCharacter: return "holds a control character";
-    case LabelProblem::OuterBlanks: return "starts or ends with a blank";
-    case LabelProblem::None: break;
+        case LabelProblem::TooLong:
+            return "longer than 64 bytes";
+        case LabelProblem::NotUtf8:
+            return "not UTF-8";
+        case LabelProblem::ControlCharacter:
+            return "holds a control character";
+        case LabelProblem::OuterBlanks:
+            return "starts or ends with a blank";
+        case LabelProblem::None:
+            break;
     }
     return "";
 }
@@ -100,15 +105,19 @@ ChannelLabels ParseLabelsFile(const std::string& bytes, std::vector<std::string>
         if (line.empty() || line[0] == ';') continue;
         const std::string where = "line " + std::to_string(lineNumber);
         if (line[0] == '[') {
-            const std::string section = line.back() == ']' ? Trimmed(line.substr(1, line.size() - 2)) : std::string();
-            names = SameName(section, "inputs") ? &labels.inputs : SameName(section, "outputs") ? &labels.outputs : nullptr;
+            const std::string section =
+                line.back() == ']' ? Trimmed(line.substr(1, line.size() - 2)) : std::string();
+            names = SameName(section, "inputs")    ? &labels.inputs
+                    : SameName(section, "outputs") ? &labels.outputs
+                                                   : nullptr;
             seen.fill(false);
             if (!names) problem(where + ": not [Inputs] or [Outputs]");
             continue;
         }
         if (!names) continue;  // the lines of an unknown section were said with it
         const size_t equals = line.find('=');
-        const std::string number = equals == std::string::npos ? std::string() : Trimmed(line.substr(0, equals));
+        const std::string number =
+            equals == std::string::npos ? std::string() : Trimmed(line.substr(0, equals));
         int channel = 0;
         bool numeric = !number.empty() && number.size() <= 2;
         for (const char c : number) {

@@ -4,8 +4,12 @@
 
 namespace {
 
-bool ValidChannel(int channel) { return channel >= 1 && channel <= RoutingRecord::kChannels; }
-bool ValidSceneCharacter(uint8_t c) { return c >= '0' && c <= ':'; }
+bool ValidChannel(int channel) {
+    return channel >= 1 && channel <= RoutingRecord::kChannels;
+}
+bool ValidSceneCharacter(uint8_t c) {
+    return c >= '0' && c <= ':';
+}
 
 std::string RoutingText(const RoutingRecord::Routing& routing) {
     std::string text;
@@ -45,33 +49,34 @@ bool ParseRouting(const std::string& text, RoutingRecord::Routing& routing) {
 
 RoutingRecord::Change RoutingRecord::Apply(const DecodedCommand& c, UnknownScene unknownScene) {
     switch (c.kind) {
-    case CommandKind::Route:
-        if (!ValidChannel(c.input) || !ValidChannel(c.output)) return Change::NoSuchChannel;
-        outputs[c.output - 1] = c.input;
-        return Change::Applied;
-    case CommandKind::RouteToAll:
-        if (!ValidChannel(c.input)) return Change::NoSuchChannel;
-        outputs.fill(c.input);
-        return Change::Applied;
-    case CommandKind::SceneSave:
-        scenes[c.scene] = outputs;
-        return Change::Applied;
-    case CommandKind::SceneRecall: {
-        const auto scene = scenes.find(c.scene);
-        if (scene != scenes.end()) {
-            outputs = scene->second;
+        case CommandKind::Route:
+            if (!ValidChannel(c.input) || !ValidChannel(c.output)) return Change::NoSuchChannel;
+            outputs[c.output - 1] = c.input;
             return Change::Applied;
+        case CommandKind::RouteToAll:
+            if (!ValidChannel(c.input)) return Change::NoSuchChannel;
+            outputs.fill(c.input);
+            return Change::Applied;
+        case CommandKind::SceneSave:
+            scenes[c.scene] = outputs;
+            return Change::Applied;
+        case CommandKind::SceneRecall: {
+            const auto scene = scenes.find(c.scene);
+            if (scene != scenes.end()) {
+                outputs = scene->second;
+                return Change::Applied;
+            }
+            if (unknownScene == UnknownScene::ForgetRouting) outputs.fill(0);
+            return Change::UnknownScene;
         }
-        if (unknownScene == UnknownScene::ForgetRouting) outputs.fill(0);
-        return Change::UnknownScene;
-    }
-    default:
-        return Change::NotRouting;
+        default:
+            return Change::NotRouting;
     }
 }
 
 std::string FormatRoutingFile(const RoutingRecord& record) {
-    std::string text = "# LCD Wall Control: the routing as the panel commanded it (the device confirms nothing)\n";
+    std::string text =
+        "# LCD Wall Control: the routing as the panel commanded it (the device confirms nothing)\n";
     text += "outputs=" + RoutingText(record.outputs) + "\n";
     for (const auto& [character, routing] : record.scenes) {
         text += "scene" + std::to_string(SceneNumber(character)) + "=" + RoutingText(routing) + "\n";
@@ -84,7 +89,8 @@ std::optional<RoutingRecord> ParseRoutingFile(const std::string& bytes, std::str
         if (problem) *problem = why;
         return std::nullopt;
     };
-    if (bytes.size() > kRoutingFileLimit) return fail("larger than " + std::to_string(kRoutingFileLimit) + " bytes");
+    if (bytes.size() > kRoutingFileLimit)
+        return fail("larger than " + std::to_string(kRoutingFileLimit) + " bytes");
     RoutingRecord record;
     bool outputsSeen = false;
     size_t start = 0;
@@ -102,7 +108,8 @@ std::optional<RoutingRecord> ParseRoutingFile(const std::string& bytes, std::str
         if (equals == std::string::npos) return fail(where + " is not name=value");
         const std::string name = line.substr(0, equals);
         RoutingRecord::Routing routing{};
-        if (!ParseRouting(line.substr(equals + 1), routing)) return fail(where + " is not 32 inputs (1-32 or ?)");
+        if (!ParseRouting(line.substr(equals + 1), routing))
+            return fail(where + " is not 32 inputs (1-32 or ?)");
         if (name == "outputs") {
             if (outputsSeen) return fail(where + " gives the outputs again");
             outputsSeen = true;
@@ -111,7 +118,9 @@ std::optional<RoutingRecord> ParseRoutingFile(const std::string& bytes, std::str
         }
         // "scene0" … "scene10": the scene characters '0' … ':'.
         const std::string number = name.compare(0, 5, "scene") == 0 ? name.substr(5) : std::string();
-        const int scene = number == "10" ? 10 : number.size() == 1 && number[0] >= '0' && number[0] <= '9' ? number[0] - '0' : -1;
+        const int scene = number == "10"                                               ? 10
+                          : number.size() == 1 && number[0] >= '0' && number[0] <= '9' ? number[0] - '0'
+                                                                                       : -1;
         if (scene < 0) return fail(where + " has an unknown name");
         const uint8_t character = static_cast<uint8_t>('0' + scene);
         if (!ValidSceneCharacter(character) || !record.scenes.emplace(character, routing).second) {

@@ -19,8 +19,8 @@ struct RoutingRecord {
 
     // What a recall of a scene this record never saw a save of does.
     enum class UnknownScene {
-        KeepRouting,       // the device: an empty scene changes nothing
-        ForgetRouting,     // the panel: the device may hold any routing there
+        KeepRouting,    // the device: an empty scene changes nothing
+        ForgetRouting,  // the panel: the device may hold any routing there
     };
 
     Routing outputs{};
@@ -37,7 +37,9 @@ struct RoutingRecord {
 };
 
 // The scene number a scene character stands for: '1' → 1, ':' → 10, '0' → 0.
-inline int SceneNumber(uint8_t sceneCharacter) { return sceneCharacter - '0'; }
+inline int SceneNumber(uint8_t sceneCharacter) {
+    return sceneCharacter - '0';
+}
 
 // The record as the text of its file: a comment, then "outputs=" and one
 // "sceneN=" line per stored scene, each with 32 inputs ("?" when not known).

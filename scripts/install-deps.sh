@@ -13,7 +13,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config python3
+  build-essential cmake pkg-config python3 clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libfontconfig-dev
   libjpeg62-turbo-dev
   libgtest-dev googletest libbenchmark-dev

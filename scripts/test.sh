@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 # Our own builds: a warning of our code is an error (every build below).
 export LCDWALL_WERROR=ON
 bash scripts/install-deps.sh --windows
+# The house style: every source as .clang-format lays it out.
+bash scripts/check-format.sh
 bash scripts/install-deps.sh --fuzz
 bash scripts/packager-build.sh --werror --no-test build
 bash scripts/windows-release.sh >build/windows-release.log 2>&1 || { cat build/windows-release.log; exit 1; }

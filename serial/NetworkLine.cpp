@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -60,14 +60,14 @@ std::optional<std::vector<SocketAddress>> Resolve(const HostResolver& resolver, 
 
 PortFailure ConnectFailure(SocketError error) {
     switch (error) {
-    case SocketError::Refused:
-        return PortFailure::Refused;
-    case SocketError::Unreachable:
-        return PortFailure::HostUnreachable;
-    case SocketError::Closed:
-        return PortFailure::ServerBusy;
-    default:
-        return PortFailure::Other;
+        case SocketError::Refused:
+            return PortFailure::Refused;
+        case SocketError::Unreachable:
+            return PortFailure::HostUnreachable;
+        case SocketError::Closed:
+            return PortFailure::ServerBusy;
+        default:
+            return PortFailure::Other;
     }
 }
 
@@ -82,7 +82,8 @@ public:
         m_unsent.clear();
         LineStatus status = Connect(deadline);
         if (status.ok()) {
-            status = m_address.scheme == NetworkScheme::Rfc2217 ? Negotiate(baud, deadline) : CheckTaken(deadline);
+            status =
+                m_address.scheme == NetworkScheme::Rfc2217 ? Negotiate(baud, deadline) : CheckTaken(deadline);
         }
         if (!status.ok()) Close();
         return status;

@@ -16,10 +16,17 @@ int MatchPortName(const std::string& valueData) {
     int first = 0;
     int last = 0;
     switch (data.size()) {
-    case 4: first = 0, last = 8; break;
-    case 5: first = 9, last = 98; break;
-    case 6: first = 99, last = 255; break;
-    default: return -1;
+        case 4:
+            first = 0, last = 8;
+            break;
+        case 5:
+            first = 9, last = 98;
+            break;
+        case 6:
+            first = 99, last = 255;
+            break;
+        default:
+            return -1;
     }
     static const PortNameTableType names = MakePortNameTable();
     for (int i = first; i <= last; ++i) {

@@ -70,7 +70,7 @@ bool IsPlaceholderUart(const std::string& sysEntry, const std::string& devPath) 
     // No sysfs type: ask the driver. Opening a line without a UART fails.
     const int fd = open(devPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == EIO || errno == ENXIO || errno == ENODEV;
-    serial_struct info {};
+    serial_struct info{};
     const bool unknown = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
     close(fd);
     return unknown;

@@ -13,7 +13,9 @@
 #include <utility>
 
 // Windows names its ports itself: the Linux roots play no part.
-PortListRoots ProgramPortListRoots(const std::string&) { return {}; }
+PortListRoots ProgramPortListRoots(const std::string&) {
+    return {};
+}
 
 const PortListRoots& MachinePortListRoots() {
     static const PortListRoots roots{};
@@ -34,7 +36,8 @@ struct SerialCommValue {
 // names no port we could open: it is left out.
 std::optional<std::vector<SerialCommValue>> ReadSerialCommKey() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::vector<SerialCommValue> values;
@@ -110,6 +113,7 @@ std::map<int, std::string> PortDeviceNames(const PortListRoots& roots) {
         }
     }
     // A moved port says which of the machine's ports it is.
-    for (const auto& [number, port] : MovedPorts(*entries, roots)) names[number] = port.name + " (" + port.data + ")";
+    for (const auto& [number, port] : MovedPorts(*entries, roots))
+        names[number] = port.name + " (" + port.data + ")";
     return names;
 }

@@ -15,9 +15,9 @@
 class PortLock {
 public:
     enum class Result {
-        Taken,         // the lock file is ours until Release
-        HeldByOther,   // a live process holds the port
-        Unavailable,   // no lock folder, or not writable: go on without one
+        Taken,        // the lock file is ours until Release
+        HeldByOther,  // a live process holds the port
+        Unavailable,  // no lock folder, or not writable: go on without one
     };
 
     PortLock() = default;

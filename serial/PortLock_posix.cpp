@@ -32,7 +32,9 @@ pid_t LockOwner(const std::string& file) {
     return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
-bool IsAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool IsAlive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
 
 }  // namespace
 
@@ -53,10 +55,12 @@ std::vector<std::string> LockFileNames(const PortListRoots& roots, const std::st
     const std::string real = RealPath(devicePath);
     std::vector<std::string> names = {LockFileName(real)};
     auto add = [&names](const std::string& name) {
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
     };
     add("LCK.." + real.substr(real.rfind('/') + 1));
-    for (const std::string& folder : {roots.dev + "/serial/by-id", roots.dev + "/serial/by-path", roots.overrides}) {
+    for (const std::string& folder :
+         {roots.dev + "/serial/by-id", roots.dev + "/serial/by-path", roots.overrides}) {
         for (const std::string& link : EntriesLeadingTo(folder, real)) add("LCK.." + link);
     }
     return names;

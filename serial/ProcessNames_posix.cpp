@@ -20,7 +20,6 @@ int ProcessId(const char* name) {
     return *end == '\0' && pid > 0 && pid <= INT_MAX ? static_cast<int>(pid) : 0;
 }
 
-
 }  // namespace
 
 std::string ProcessName(int pid) {
@@ -45,7 +44,8 @@ int ProcessHoldingDevice(const std::string& realPath) {
     const int self = static_cast<int>(getpid());
     for (const std::string& entry : FolderEntries("/proc")) {
         const int pid = ProcessId(entry.c_str());
-        if (pid > 0 && pid != self && !EntriesLeadingTo("/proc/" + entry + "/fd", realPath).empty()) return pid;
+        if (pid > 0 && pid != self && !EntriesLeadingTo("/proc/" + entry + "/fd", realPath).empty())
+            return pid;
     }
     return 0;
 }

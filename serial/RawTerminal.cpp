@@ -13,11 +13,10 @@ bool BaudToSpeed(int baud, speed_t& speed) {
     static const struct {
         int baud;
         speed_t speed;
-    } table[] = {{50, B50},         {75, B75},         {110, B110},       {134, B134},
-                 {150, B150},       {200, B200},       {300, B300},       {600, B600},
-                 {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-                 {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-                 {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    } table[] = {{50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+                 {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+                 {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+                 {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
     for (const auto& row : table) {
         if (row.baud == baud) {
             speed = row.speed;
@@ -34,7 +33,7 @@ bool BaudToSpeed(int baud, speed_t& speed) {
 bool ConfigureRawLine(int fd, int baud) {
     speed_t speed;
     if (!BaudToSpeed(baud, speed)) return false;
-    termios tio {};
+    termios tio{};
     if (tcgetattr(fd, &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
@@ -45,7 +44,6 @@ bool ConfigureRawLine(int fd, int baud) {
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
-
 
 namespace {
 

@@ -16,13 +16,13 @@ enum class PortFailure {
     Gone,          // a write found the device gone (a USB adapter pulled out)
     Stalled,       // a write waited in vain for the line to take a byte
     // A line through a serial device server:
-    Refused,          // the host refused the connection: nothing listens there
-    NoAnswer,         // the host did not answer in time
-    UnknownHost,      // the name does not resolve
-    NameServerSilent, // the name server did not answer in time
-    HostUnreachable,  // no route to the host
-    SettingsRefused,  // the server refused RFC 2217 or the line settings
-    ServerBusy,       // the server closed the connection at once: it serves another client
+    Refused,           // the host refused the connection: nothing listens there
+    NoAnswer,          // the host did not answer in time
+    UnknownHost,       // the name does not resolve
+    NameServerSilent,  // the name server did not answer in time
+    HostUnreachable,   // no route to the host
+    SettingsRefused,   // the server refused RFC 2217 or the line settings
+    ServerBusy,        // the server closed the connection at once: it serves another client
     Other,
 };
 

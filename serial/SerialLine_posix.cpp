@@ -35,17 +35,17 @@ int QueuedInput(int fd) {
 // What an open() error says about the port.
 PortFailure OpenFailure(int error) {
     switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return PortFailure::NoSuchPort;
-    case EBUSY:
-        return PortFailure::Busy;  // TIOCEXCL set by another program
-    case EACCES:
-    case EPERM:
-        return PortFailure::NoPermission;
-    default:
-        return PortFailure::Other;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return PortFailure::NoSuchPort;
+        case EBUSY:
+            return PortFailure::Busy;  // TIOCEXCL set by another program
+        case EACCES:
+        case EPERM:
+            return PortFailure::NoPermission;
+        default:
+            return PortFailure::Other;
     }
 }
 
@@ -122,7 +122,8 @@ public:
         // tcdrain has no bound.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         int queued = 0;
-        while (ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < deadline) {
+        while (ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }

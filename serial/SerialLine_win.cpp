@@ -36,18 +36,20 @@ DWORD FinishOverlapped(HANDLE port, OVERLAPPED& record, DWORD timeoutMs, bool& f
 // another program holds as access denied.
 PortFailure OpenFailure(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return PortFailure::NoSuchPort;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return PortFailure::Busy;
-    default:
-        return PortFailure::Other;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return PortFailure::NoSuchPort;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return PortFailure::Busy;
+        default:
+            return PortFailure::Other;
     }
 }
 
-LineStatus LastError(PortFailure failure) { return {failure, static_cast<int>(GetLastError())}; }
+LineStatus LastError(PortFailure failure) {
+    return {failure, static_cast<int>(GetLastError())};
+}
 
 class ComPortLine : public SerialLine {
 public:
@@ -119,7 +121,8 @@ public:
 
     int BytesWaiting(int timeoutMs) override {
         DWORD mask = 0;
-        if (!SetCommMask(m_port, EV_RXCHAR) || !WaitCommEvent(m_port, &mask, &m_readRecord) || !(mask & EV_RXCHAR)) {
+        if (!SetCommMask(m_port, EV_RXCHAR) || !WaitCommEvent(m_port, &mask, &m_readRecord) ||
+            !(mask & EV_RXCHAR)) {
             if (GetLastError() == ERROR_IO_PENDING) {
                 bool failed = false;
                 FinishOverlapped(m_port, m_readRecord, static_cast<DWORD>(timeoutMs), failed);
@@ -135,7 +138,9 @@ public:
         COMSTAT status{};
         if (!ClearCommError(m_port, &errors, &status) || status.cbInQue == 0) return 0;
         const DWORD wanted =
-            limit < 0 ? 0 : (status.cbInQue < static_cast<DWORD>(limit) ? status.cbInQue : static_cast<DWORD>(limit));
+            limit < 0
+                ? 0
+                : (status.cbInQue < static_cast<DWORD>(limit) ? status.cbInQue : static_cast<DWORD>(limit));
         DWORD got = 0;
         if (!ReadFile(m_port, buffer, wanted, &got, &m_readRecord)) {
             if (GetLastError() != ERROR_IO_PENDING) return 0;
@@ -169,4 +174,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialLine> MakeSerialLine(const PortListRoots&) { return std::make_unique<ComPortLine>(); }
+std::unique_ptr<SerialLine> MakeSerialLine(const PortListRoots&) {
+    return std::make_unique<ComPortLine>();
+}

@@ -16,13 +16,16 @@ constexpr int kReadWaitMs = 2000;
 TSerialPort::TSerialPort(const PortListRoots& ports, const NetworkPortTable* network)
     : m_ports(&ports), m_network(network) {}
 
-TSerialPort::~TSerialPort() { Close(); }
+TSerialPort::~TSerialPort() {
+    Close();
+}
 
 bool TSerialPort::Open(int nPort, int nBaud) {
     if (m_bOpened) return true;
     if (m_network) {
         const auto entry = m_network->ports.find(nPort);
-        if (entry != m_network->ports.end()) return OpenLine(MakeNetworkLine(entry->second), entry->second.Text(), nBaud);
+        if (entry != m_network->ports.end())
+            return OpenLine(MakeNetworkLine(entry->second), entry->second.Text(), nBaud);
     }
     const std::string path = SerialDevicePath(*m_ports, nPort);
     if (path.empty()) {
@@ -51,7 +54,9 @@ bool TSerialPort::Close() {
     return true;
 }
 
-bool TSerialPort::IsOpened() const { return m_bOpened; }
+bool TSerialPort::IsOpened() const {
+    return m_bOpened;
+}
 
 bool TSerialPort::Watch() {
     if (!m_bOpened) return true;
@@ -62,7 +67,9 @@ bool TSerialPort::Watch() {
     return false;
 }
 
-bool TSerialPort::DeviceLost() const { return m_bDeviceLost; }
+bool TSerialPort::DeviceLost() const {
+    return m_bDeviceLost;
+}
 
 bool TSerialPort::WriteCommByte(unsigned char ucByte) {
     if (!m_bOpened) return false;
@@ -92,10 +99,18 @@ int TSerialPort::ReadData(void* buffer, int limit) {
     return m_line->Read(buffer, limit, kReadWaitMs);
 }
 
-void TSerialPort::Fail(const LineStatus& status) { m_status = status; }
+void TSerialPort::Fail(const LineStatus& status) {
+    m_status = status;
+}
 
-PortFailure TSerialPort::LastFailure() const { return m_status.failure; }
+PortFailure TSerialPort::LastFailure() const {
+    return m_status.failure;
+}
 
-int TSerialPort::LastSystemError() const { return m_status.systemError; }
+int TSerialPort::LastSystemError() const {
+    return m_status.systemError;
+}
 
-const PortHolder& TSerialPort::LastHolder() const { return m_holder; }
+const PortHolder& TSerialPort::LastHolder() const {
+    return m_holder;
+}

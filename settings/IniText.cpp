@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 struct Range {
     size_t begin;
@@ -32,10 +34,10 @@ bool SameName(const std::string& text, Range r, const std::string& name) {
 
 // One non-empty line of the file, by byte positions into the text.
 struct Line {
-    Range whole;         // the trimmed line
+    Range whole;  // the trimmed line
     bool comment = false;
     bool section = false;
-    Range name{0, 0};    // section name, or key
+    Range name{0, 0};  // section name, or key
     bool hasValue = false;
     Range value{0, 0};   // after '=', left-trimmed (the line's end is trimmed already)
     size_t lineEnd = 0;  // where the line's text ends, before its line break
@@ -124,7 +126,8 @@ int HexDigit(char c) {
 }
 
 std::string Unquoted(std::string value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return value;
@@ -139,7 +142,8 @@ std::vector<IniEntry> IniSectionEntries(const std::string& text, const std::stri
         if (line.comment) return false;
         IniEntry entry;
         entry.key = text.substr(line.name.begin, line.name.end - line.name.begin);
-        if (line.hasValue) entry.value = Unquoted(text.substr(line.value.begin, line.value.end - line.value.begin));
+        if (line.hasValue)
+            entry.value = Unquoted(text.substr(line.value.begin, line.value.end - line.value.begin));
         entries.push_back(std::move(entry));
         return false;
     });
@@ -219,7 +223,8 @@ int32_t ParseWholeNumber(const std::string& text, int32_t fallback) {
 
     uint64_t magnitude = 0;
     for (; pos < s.size(); ++pos) {
-        const int digit = hex ? HexDigit(s[pos]) : (std::isdigit(static_cast<unsigned char>(s[pos])) ? s[pos] - '0' : -1);
+        const int digit =
+            hex ? HexDigit(s[pos]) : (std::isdigit(static_cast<unsigned char>(s[pos])) ? s[pos] - '0' : -1);
         if (digit < 0) return fallback;
         magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
         if (magnitude > 0xFFFFFFFFull) return fallback;

@@ -19,8 +19,12 @@ unsigned ByteAt(const std::string& bytes, size_t i) {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
 }
 
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 void AppendUnit(std::string& out, uint32_t unit, bool bigEndian) {
     const char high = static_cast<char>(unit >> 8);
@@ -112,14 +116,16 @@ std::string WithoutLoneSurrogates(const std::string& text) {
     return out;
 }
 
-std::vector<std::optional<std::string>> LookupAllInProfile(const std::string& bytes, const std::string& section,
+std::vector<std::optional<std::string>> LookupAllInProfile(const std::string& bytes,
+                                                           const std::string& section,
                                                            const std::vector<std::string>& keys,
                                                            ProfileEncoding* encoding) {
     const ProfileText text = DecodeProfile(bytes);
     if (encoding) *encoding = text.encoding;
     std::vector<std::optional<std::string>> values = IniLookupAll(text.text, section, keys);
     for (std::optional<std::string>& value : values) {
-        if (value && (text.encoding == ProfileEncoding::Utf16Le || text.encoding == ProfileEncoding::Utf16Be)) {
+        if (value &&
+            (text.encoding == ProfileEncoding::Utf16Le || text.encoding == ProfileEncoding::Utf16Be)) {
             value = WithoutLoneSurrogates(*value);
         }
     }

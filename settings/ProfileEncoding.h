@@ -46,7 +46,8 @@ std::optional<std::string> LookupInProfile(const std::string& bytes, const std::
 
 // LookupInProfile of several keys in one pass; `encoding`, when given, gets
 // the file's encoding.
-std::vector<std::optional<std::string>> LookupAllInProfile(const std::string& bytes, const std::string& section,
+std::vector<std::optional<std::string>> LookupAllInProfile(const std::string& bytes,
+                                                           const std::string& section,
                                                            const std::vector<std::string>& keys,
                                                            ProfileEncoding* encoding);
 

@@ -9,9 +9,9 @@
 extern const char* const kSettingsFile;  // "./ZKP_Cfg.ini"
 
 struct PanelSettings {
-    uint8_t languageIndex;      // low 8 bits of Language_Select; 1 when missing
-    std::string titleChinese;   // Title, UTF-8, for display
-    std::string titleEnglish;   // Title_English, UTF-8, for display
+    uint8_t languageIndex;     // low 8 bits of Language_Select; 1 when missing
+    std::string titleChinese;  // Title, UTF-8, for display
+    std::string titleEnglish;  // Title_English, UTF-8, for display
 };
 
 // Reads the three settings; a missing or unreadable file gives the defaults.

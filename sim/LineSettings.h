@@ -11,7 +11,7 @@ struct LineSettings {
     int dataBits = 0;
     char parity = '?';  // 'N', 'O', 'E', 'M', 'S'
     int stopBits = 0;
-    std::string flow;   // "none", "XON/XOFF", "RTS/CTS", ... ; empty: not known
+    std::string flow;  // "none", "XON/XOFF", "RTS/CTS", ... ; empty: not known
 
     bool operator==(const LineSettings& o) const {
         return baud == o.baud && dataBits == o.dataBits && parity == o.parity && stopBits == o.stopBits &&

@@ -1,8 +1,8 @@
 #include "Report.h"
 
+#include "protocol/Commands.h"
 #include "protocol/GeometryFrame.h"
 #include "text/TextEncoding.h"
-#include "protocol/Commands.h"
 
 #include <cstdio>
 #include <sstream>
@@ -21,26 +21,38 @@ std::string Colour(uint8_t value) {
     return value < 7 ? kColourNames[value] : "colour " + std::to_string(value);
 }
 
-std::string SceneName(uint8_t scene) { return "scene " + std::to_string(scene - '0'); }
+std::string SceneName(uint8_t scene) {
+    return "scene " + std::to_string(scene - '0');
+}
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += ch;
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += ch;
+                }
         }
     }
     return out + "\"";
@@ -48,15 +60,24 @@ std::string Quoted(const std::string& text) {
 
 std::string ControlText(const DecodedCommand& c) {
     switch (c.op) {
-    case kOpTextOpen: return "text on";
-    case kOpTextClose: return "text off";
-    case kOpTextSize: return "text size " + Choice(c.p1, "small", "middle");
-    case kOpTextSpeed: return "text speed " + Choice(c.p1, "still", "middle");
-    case kOpColourSetA: return "colour set A (2D) " + Colour(c.p1);
-    case kOpColourSetB: return "colour set B (30) " + Colour(c.p1);
-    case kOpLedOn: return "LED function on";
-    case kOpLedOff: return "LED function off";
-    default: return "control";
+        case kOpTextOpen:
+            return "text on";
+        case kOpTextClose:
+            return "text off";
+        case kOpTextSize:
+            return "text size " + Choice(c.p1, "small", "middle");
+        case kOpTextSpeed:
+            return "text speed " + Choice(c.p1, "still", "middle");
+        case kOpColourSetA:
+            return "colour set A (2D) " + Colour(c.p1);
+        case kOpColourSetB:
+            return "colour set B (30) " + Colour(c.p1);
+        case kOpLedOn:
+            return "LED function on";
+        case kOpLedOff:
+            return "LED function off";
+        default:
+            return "control";
     }
 }
 
@@ -77,14 +98,22 @@ std::string PayloadText(const std::array<uint8_t, 10>& payload) {
 
 const char* KindName(CommandKind kind) {
     switch (kind) {
-    case CommandKind::Route: return "route";
-    case CommandKind::RouteToAll: return "route_to_all";
-    case CommandKind::SceneRecall: return "scene_recall";
-    case CommandKind::SceneSave: return "scene_save";
-    case CommandKind::Control: return "control";
-    case CommandKind::Geometry: return "geometry";
-    case CommandKind::TextFrame: return "text_frame";
-    case CommandKind::Unknown: return "unknown";
+        case CommandKind::Route:
+            return "route";
+        case CommandKind::RouteToAll:
+            return "route_to_all";
+        case CommandKind::SceneRecall:
+            return "scene_recall";
+        case CommandKind::SceneSave:
+            return "scene_save";
+        case CommandKind::Control:
+            return "control";
+        case CommandKind::Geometry:
+            return "geometry";
+        case CommandKind::TextFrame:
+            return "text_frame";
+        case CommandKind::Unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -102,8 +131,8 @@ std::string OptionalJson(const std::optional<uint8_t>& value) {
 std::string RectangleJson(const DeviceState::Rectangle& rect) {
     if (!rect.set) return "null";
     const auto& v = rect.values;
-    return "{\"x\":" + std::to_string(v[0]) + ",\"y\":" + std::to_string(v[1]) + ",\"width\":" +
-           std::to_string(v[2]) + ",\"height\":" + std::to_string(v[3]) +
+    return "{\"x\":" + std::to_string(v[0]) + ",\"y\":" + std::to_string(v[1]) +
+           ",\"width\":" + std::to_string(v[2]) + ",\"height\":" + std::to_string(v[3]) +
            ",\"raw\":" + Quoted(HexBytes(rect.raw.data(), rect.raw.size())) + "}";
 }
 
@@ -122,22 +151,32 @@ std::string HexBytes(const uint8_t* data, size_t size) {
 std::string DescribeCommand(const DecodedCommand& c, const DeviceState& after, const std::string& note) {
     std::string text;
     switch (c.kind) {
-    case CommandKind::Route:
-        text = "route input " + std::to_string(c.input) + " to output " + std::to_string(c.output);
-        break;
-    case CommandKind::RouteToAll: text = "route input " + std::to_string(c.input) + " to all outputs"; break;
-    case CommandKind::SceneRecall: text = "recall " + SceneName(c.scene); break;
-    case CommandKind::SceneSave: text = "save " + SceneName(c.scene); break;
-    case CommandKind::Control: text = ControlText(c); break;
-    case CommandKind::Geometry:
-        text = std::string(c.op == kOpScaler ? "LED scaler " : "LED cut ") + RectangleText(c.geometry) + " [" +
-               HexBytes(c.bytes.data() + 3, 8) + "]";
-        break;
-    case CommandKind::TextFrame:
-        text = "text frame " + std::to_string(c.sequence) + " " + Quoted(PayloadText(c.payload)) + ", message " +
-               Quoted(Utf16ToUtf8(after.Message()));
-        break;
-    case CommandKind::Unknown: text = "unknown bytes " + HexBytes(c.bytes.data(), c.bytes.size()); break;
+        case CommandKind::Route:
+            text = "route input " + std::to_string(c.input) + " to output " + std::to_string(c.output);
+            break;
+        case CommandKind::RouteToAll:
+            text = "route input " + std::to_string(c.input) + " to all outputs";
+            break;
+        case CommandKind::SceneRecall:
+            text = "recall " + SceneName(c.scene);
+            break;
+        case CommandKind::SceneSave:
+            text = "save " + SceneName(c.scene);
+            break;
+        case CommandKind::Control:
+            text = ControlText(c);
+            break;
+        case CommandKind::Geometry:
+            text = std::string(c.op == kOpScaler ? "LED scaler " : "LED cut ") + RectangleText(c.geometry) +
+                   " [" + HexBytes(c.bytes.data() + 3, 8) + "]";
+            break;
+        case CommandKind::TextFrame:
+            text = "text frame " + std::to_string(c.sequence) + " " + Quoted(PayloadText(c.payload)) +
+                   ", message " + Quoted(Utf16ToUtf8(after.Message()));
+            break;
+        case CommandKind::Unknown:
+            text = "unknown bytes " + HexBytes(c.bytes.data(), c.bytes.size());
+            break;
     }
     if (!note.empty()) text += " (" + note + ")";
     return text;
@@ -149,30 +188,36 @@ std::string CommandJson(const DecodedCommand& c, const DeviceState& after, const
     if (!time.empty()) json += "\"time\":" + Quoted(time) + ",";
     json += "\"command\":" + Quoted(KindName(c.kind));
     switch (c.kind) {
-    case CommandKind::Route:
-        json += ",\"input\":" + std::to_string(c.input) + ",\"output\":" + std::to_string(c.output);
-        break;
-    case CommandKind::RouteToAll: json += ",\"input\":" + std::to_string(c.input); break;
-    case CommandKind::SceneRecall:
-    case CommandKind::SceneSave: json += ",\"scene\":" + std::to_string(c.scene - '0'); break;
-    case CommandKind::Control:
-        json += ",\"op\":" + std::to_string(c.op) + ",\"value\":" + std::to_string(c.p1) +
-                ",\"meaning\":" + Quoted(ControlText(c));
-        break;
-    case CommandKind::Geometry: {
-        DeviceState::Rectangle rect;
-        rect.set = true;
-        rect.values = c.geometry;
-        for (size_t k = 0; k < 8; ++k) rect.raw[k] = c.bytes[3 + k];
-        json += ",\"rectangle\":" + Quoted(c.op == kOpScaler ? "scaler" : "cut") + ",\"geometry\":" +
-                RectangleJson(rect);
-        break;
-    }
-    case CommandKind::TextFrame:
-        json += ",\"sequence\":" + std::to_string(c.sequence) + ",\"text\":" + Quoted(PayloadText(c.payload)) +
-                ",\"message\":" + Quoted(Utf16ToUtf8(after.Message()));
-        break;
-    case CommandKind::Unknown: break;
+        case CommandKind::Route:
+            json += ",\"input\":" + std::to_string(c.input) + ",\"output\":" + std::to_string(c.output);
+            break;
+        case CommandKind::RouteToAll:
+            json += ",\"input\":" + std::to_string(c.input);
+            break;
+        case CommandKind::SceneRecall:
+        case CommandKind::SceneSave:
+            json += ",\"scene\":" + std::to_string(c.scene - '0');
+            break;
+        case CommandKind::Control:
+            json += ",\"op\":" + std::to_string(c.op) + ",\"value\":" + std::to_string(c.p1) +
+                    ",\"meaning\":" + Quoted(ControlText(c));
+            break;
+        case CommandKind::Geometry: {
+            DeviceState::Rectangle rect;
+            rect.set = true;
+            rect.values = c.geometry;
+            for (size_t k = 0; k < 8; ++k) rect.raw[k] = c.bytes[3 + k];
+            json += ",\"rectangle\":" + Quoted(c.op == kOpScaler ? "scaler" : "cut") +
+                    ",\"geometry\":" + RectangleJson(rect);
+            break;
+        }
+        case CommandKind::TextFrame:
+            json += ",\"sequence\":" + std::to_string(c.sequence) +
+                    ",\"text\":" + Quoted(PayloadText(c.payload)) +
+                    ",\"message\":" + Quoted(Utf16ToUtf8(after.Message()));
+            break;
+        case CommandKind::Unknown:
+            break;
     }
     json += ",\"bytes\":" + Quoted(HexBytes(c.bytes.data(), c.bytes.size()));
     if (!note.empty()) json += ",\"note\":" + Quoted(note);
@@ -200,11 +245,11 @@ std::string StateTable(const DeviceState& s) {
     out << "Scenes stored:";
     if (s.routing.scenes.empty()) out << " none";
     for (const auto& scene : s.routing.scenes) out << " " << scene.first - '0';
-    out << "\nText: " << (s.textOn ? "on" : "off")
-        << ", size " << (s.textSize ? Choice(*s.textSize, "small", "middle") : "-")
-        << ", speed " << (s.textSpeed ? Choice(*s.textSpeed, "still", "middle") : "-")
-        << ", colour set A " << (s.colourSetA ? Colour(*s.colourSetA) : "-")
-        << ", colour set B " << (s.colourSetB ? Colour(*s.colourSetB) : "-") << "\n";
+    out << "\nText: " << (s.textOn ? "on" : "off") << ", size "
+        << (s.textSize ? Choice(*s.textSize, "small", "middle") : "-") << ", speed "
+        << (s.textSpeed ? Choice(*s.textSpeed, "still", "middle") : "-") << ", colour set A "
+        << (s.colourSetA ? Colour(*s.colourSetA) : "-") << ", colour set B "
+        << (s.colourSetB ? Colour(*s.colourSetB) : "-") << "\n";
     out << "Message: " << Quoted(Utf16ToUtf8(s.Message())) << "\n";
     out << "LED function: " << (s.ledOn ? "on" : "off") << "\n";
     out << "LED scaler: " << (s.scaler.set ? RectangleText(s.scaler.values) : "-") << "\n";
@@ -221,8 +266,10 @@ std::string StateJson(const DeviceState& s) {
     scenes += "}";
     return "{\"state\":{\"outputs\":" + RoutingJson(s.routing.outputs) + ",\"scenes\":" + scenes +
            ",\"text_on\":" + (s.textOn ? "true" : "false") + ",\"text_size\":" + OptionalJson(s.textSize) +
-           ",\"text_speed\":" + OptionalJson(s.textSpeed) + ",\"colour_set_a\":" + OptionalJson(s.colourSetA) +
-           ",\"colour_set_b\":" + OptionalJson(s.colourSetB) + ",\"message\":" + Quoted(Utf16ToUtf8(s.Message())) +
+           ",\"text_speed\":" + OptionalJson(s.textSpeed) +
+           ",\"colour_set_a\":" + OptionalJson(s.colourSetA) +
+           ",\"colour_set_b\":" + OptionalJson(s.colourSetB) +
+           ",\"message\":" + Quoted(Utf16ToUtf8(s.Message())) +
            ",\"led_on\":" + (s.ledOn ? "true" : "false") + ",\"scaler\":" + RectangleJson(s.scaler) +
            ",\"cut\":" + RectangleJson(s.cut) + "}}";
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/Decoder.h"
 #include "DeviceState.h"
+#include "protocol/Decoder.h"
 
 #include <string>
 

@@ -2,11 +2,11 @@
 // command the panel sends, keeps the state a matrix switcher would keep,
 // and prints one line per command.
 
-#include "protocol/Decoder.h"
 #include "DeviceState.h"
 #include "LineSettings.h"
 #include "Report.h"
 #include "Rfc2217Server.h"
+#include "protocol/Decoder.h"
 
 #include "network/TcpListener.h"
 #include "platform/Platform.h"
@@ -15,9 +15,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -58,8 +58,12 @@ const char* const kUsage =
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_printState = 0;
 
-void OnStop(int) { g_stop = 1; }
-void OnPrintState(int) { g_printState = 1; }
+void OnStop(int) {
+    g_stop = 1;
+}
+void OnPrintState(int) {
+    g_printState = 1;
+}
 
 void InstallSignals() {
     struct sigaction action {};
@@ -171,8 +175,10 @@ bool OpenPseudoTerminal(const Options& o, Line& line) {
     if (o.link == 0) return true;
 
     const std::string folder = o.portsDir.empty() ? PanelFilesFolder() + "/ports" : o.portsDir;
-    if (o.portsDir.empty()) MakeFolders(folder);
-    else mkdir(folder.c_str(), 0755);
+    if (o.portsDir.empty())
+        MakeFolders(folder);
+    else
+        mkdir(folder.c_str(), 0755);
     const std::string link = folder + "/com" + std::to_string(o.link);
     struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
@@ -199,18 +205,21 @@ bool OpenListener(const std::string& where, bool rfc2217, TcpListener& listener,
     if (colon != std::string::npos) {
         host = where.substr(0, colon);
         port = where.substr(colon + 1);
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
     }
     int number = 0;
-    const std::optional<IpEndpoint> endpoint =
-        ParseNumber(port.c_str(), 1, 65535, number) ? NumericEndpoint(host, static_cast<uint16_t>(number)) : std::nullopt;
+    const std::optional<IpEndpoint> endpoint = ParseNumber(port.c_str(), 1, 65535, number)
+                                                   ? NumericEndpoint(host, static_cast<uint16_t>(number))
+                                                   : std::nullopt;
     if (!endpoint) {
         std::fprintf(stderr, "lcdwall-sim: %s is no numeric address and port\n", where.c_str());
         return false;
     }
     const SocketStatus status = listener.Open(*endpoint, 4);
     if (!status.ok()) {
-        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", where.c_str(), std::strerror(status.systemError));
+        std::fprintf(stderr, "lcdwall-sim: cannot listen on %s: %s\n", where.c_str(),
+                     std::strerror(status.systemError));
         return false;
     }
     line.fd = static_cast<int>(listener.Handle());
@@ -226,20 +235,30 @@ LineSettings TerminalSettings(int fd) {
     static const struct {
         speed_t speed;
         uint32_t baud;
-    } kSpeeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},
-                   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200}};
+    } kSpeeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+                   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
     for (const auto& s : kSpeeds) {
         if (cfgetospeed(&tio) == s.speed) settings.baud = s.baud;
     }
     switch (tio.c_cflag & CSIZE) {
-    case CS5: settings.dataBits = 5; break;
-    case CS6: settings.dataBits = 6; break;
-    case CS7: settings.dataBits = 7; break;
-    default: settings.dataBits = 8; break;
+        case CS5:
+            settings.dataBits = 5;
+            break;
+        case CS6:
+            settings.dataBits = 6;
+            break;
+        case CS7:
+            settings.dataBits = 7;
+            break;
+        default:
+            settings.dataBits = 8;
+            break;
     }
     settings.parity = !(tio.c_cflag & PARENB) ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
     settings.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
-    settings.flow = (tio.c_cflag & CRTSCTS) ? "RTS/CTS" : (tio.c_iflag & (IXON | IXOFF)) ? "XON/XOFF" : "none";
+    settings.flow = (tio.c_cflag & CRTSCTS)          ? "RTS/CTS"
+                    : (tio.c_iflag & (IXON | IXOFF)) ? "XON/XOFF"
+                                                     : "none";
     return settings;
 }
 
@@ -267,7 +286,8 @@ public:
         std::fflush(stdout);
     }
     void state(const DeviceState& state) const {
-        std::printf("%s%s", m_json ? StateJson(state).c_str() : StateTable(state).c_str(), m_json ? "\n" : "");
+        std::printf("%s%s", m_json ? StateJson(state).c_str() : StateTable(state).c_str(),
+                    m_json ? "\n" : "");
         std::fflush(stdout);
     }
     void lineSettings(const LineSettings& settings) const {
@@ -291,7 +311,8 @@ public:
     void listening(const Line& line) const {
         if (m_json) {
             std::printf("{\"event\":\"listening\",\"path\":\"%s\"%s%s%s}\n", line.path.c_str(),
-                        line.link.empty() ? "" : ",\"link\":\"", line.link.c_str(), line.link.empty() ? "" : "\"");
+                        line.link.empty() ? "" : ",\"link\":\"", line.link.c_str(),
+                        line.link.empty() ? "" : "\"");
         } else {
             std::printf("lcdwall-sim: listening on %s", line.path.c_str());
             if (!line.link.empty()) std::printf(" (linked as %s)", line.link.c_str());
@@ -345,7 +366,7 @@ int main(int argc, char** argv) {
     Line line;
     TcpListener listener;
     const bool network = !options.listen.empty();
-    const bool opened = network                   ? OpenListener(options.listen, options.rfc2217, listener, line)
+    const bool opened = network ? OpenListener(options.listen, options.rfc2217, listener, line)
                         : options.device.empty() ? OpenPseudoTerminal(options, line)
                                                  : OpenDevice(options.device, line);
     if (!opened) return 1;

@@ -99,7 +99,8 @@ TEST(ControlLine, RepliesEventsAndStatusInTheProtocolsWords) {
     for (const DecodedCommand& c : decoder.Feed(reinterpret_cast<const uint8_t*>(sent.data()), sent.size())) {
         events.push_back(EventText(c));
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"EVT ROUTE 3 12", "EVT ROUTE 5 ALL", "EVT RECALL 2", "EVT SAVE 10"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"EVT ROUTE 3 12", "EVT ROUTE 5 ALL", "EVT RECALL 2", "EVT SAVE 10"}));
     RoutingRecord::Routing outputs{};
     outputs[0] = 3;
     outputs[31] = 7;
@@ -112,7 +113,8 @@ TEST(ControlLineSplitter, LinesEndAtLfCrOrCrLfAndALongOneIsSkippedToItsEnd) {
     ControlLineSplitter splitter;
     auto feed = [&splitter](const std::string& bytes) {
         std::vector<std::string> out;
-        for (const auto& piece : splitter.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+        for (const auto& piece :
+             splitter.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
             out.push_back(piece.tooLong ? "<too long>" : piece.line);
         }
         return out;
@@ -170,7 +172,8 @@ TEST(ControlSettings, ListenAndAllowAreTakenOrRefusedWithTheReason) {
         }
     }
     // What a log line shows of a hostile setting: printable and short.
-    const ListenSettings hostile = ParseListenSettings(std::string("\x1b[31m") + std::string(200, 'x'), "", "");
+    const ListenSettings hostile =
+        ParseListenSettings(std::string("\x1b[31m") + std::string(200, 'x'), "", "");
     EXPECT_EQ(hostile.problem, P::BadListen);
     EXPECT_EQ(hostile.detail.find('\x1b'), std::string::npos);
     EXPECT_LE(hostile.detail.size(), 70u);
@@ -203,7 +206,8 @@ TEST(ControlSettings, OnlyTheClientsThatAllowNamesMayConnect) {
 
 DecodedCommand Decoded(const std::string& bytes) {
     Decoder decoder;
-    std::vector<DecodedCommand> c = decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::vector<DecodedCommand> c =
+        decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return c.at(0);
 }
 

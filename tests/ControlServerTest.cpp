@@ -39,7 +39,8 @@ protected:
     }
     size_t waitingWork() { return posted.waiting(); }
     std::unique_ptr<ControlClient> client(const std::vector<uint8_t>& ip = {127, 0, 0, 1}) {
-        auto c = std::make_unique<ControlClient>(server->Port(), [this] { pump(); }, ip);
+        auto c = std::make_unique<ControlClient>(
+            server->Port(), [this] { pump(); }, ip);
         EXPECT_TRUE(c->connected());
         return c;
     }
@@ -94,7 +95,8 @@ TEST_F(ControlServerTest, BeyondThirtyTwoWaitingCommandsEachFurtherOneIsBusyAndN
     for (int k = 1; k <= 40; ++k) burst += "ROUTE " + std::to_string(k % 32 + 1) + " 1\n";
     c->send(burst);
     // Every line read, 32 handed to the panel.
-    for (int wait = 0; wait < 500 && waitingWork() < 32; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int wait = 0; wait < 500 && waitingWork() < 32; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(waitingWork(), 32u);
     pumping = true;

@@ -15,7 +15,9 @@ namespace {
 
 using B = std::vector<uint8_t>;
 
-B Ascii(const char* text) { return B(text, text + std::strlen(text)); }
+B Ascii(const char* text) {
+    return B(text, text + std::strlen(text));
+}
 
 B Join(std::initializer_list<B> parts) {
     B all;
@@ -26,18 +28,24 @@ B Join(std::initializer_list<B> parts) {
 // A command in a few words, for comparing lists.
 std::string Summary(const DecodedCommand& c) {
     switch (c.kind) {
-    case CommandKind::Route: return "route " + std::to_string(c.input) + " " + std::to_string(c.output);
-    case CommandKind::RouteToAll: return "all " + std::to_string(c.input);
-    case CommandKind::SceneRecall: return std::string("recall ") + static_cast<char>(c.scene);
-    case CommandKind::SceneSave: return std::string("save ") + static_cast<char>(c.scene);
-    case CommandKind::Control: return "control " + HexBytes(&c.op, 1) + " " + HexBytes(&c.p1, 1);
-    case CommandKind::Geometry:
-        return "geometry " + HexBytes(&c.op, 1) + " " + std::to_string(c.geometry[0]) + " " +
-               std::to_string(c.geometry[1]) + " " + std::to_string(c.geometry[2]) + " " +
-               std::to_string(c.geometry[3]);
-    case CommandKind::TextFrame:
-        return "text " + std::to_string(c.sequence) + " " + HexBytes(c.payload.data(), c.payload.size());
-    case CommandKind::Unknown: return "unknown " + HexBytes(c.bytes.data(), c.bytes.size());
+        case CommandKind::Route:
+            return "route " + std::to_string(c.input) + " " + std::to_string(c.output);
+        case CommandKind::RouteToAll:
+            return "all " + std::to_string(c.input);
+        case CommandKind::SceneRecall:
+            return std::string("recall ") + static_cast<char>(c.scene);
+        case CommandKind::SceneSave:
+            return std::string("save ") + static_cast<char>(c.scene);
+        case CommandKind::Control:
+            return "control " + HexBytes(&c.op, 1) + " " + HexBytes(&c.p1, 1);
+        case CommandKind::Geometry:
+            return "geometry " + HexBytes(&c.op, 1) + " " + std::to_string(c.geometry[0]) + " " +
+                   std::to_string(c.geometry[1]) + " " + std::to_string(c.geometry[2]) + " " +
+                   std::to_string(c.geometry[3]);
+        case CommandKind::TextFrame:
+            return "text " + std::to_string(c.sequence) + " " + HexBytes(c.payload.data(), c.payload.size());
+        case CommandKind::Unknown:
+            return "unknown " + HexBytes(c.bytes.data(), c.bytes.size());
     }
     return {};
 }
@@ -91,8 +99,11 @@ TEST(Decoder, DecodesEveryCommandThePanelSends) {
         {"LED on", kLedOn, {"control 46 00"}},
         {"LED off", {0xFF, 0x08, 0x35, 0x00, 0x00, 0x78, 0x79, 0xFF}, {"control 35 00"}},
         {"scaler", kScaler, {"geometry 33 960 540 960 540"}},
-        {"cut", {0xFF, 0x0B, 0x34, 0x03, 0xC0, 0x02, 0x58, 0x03, 0xC0, 0x02, 0x58}, {"geometry 34 960 600 960 600"}},
-        {"Welcome..... in three frames", kWelcome,
+        {"cut",
+         {0xFF, 0x0B, 0x34, 0x03, 0xC0, 0x02, 0x58, 0x03, 0xC0, 0x02, 0x58},
+         {"geometry 34 960 600 960 600"}},
+        {"Welcome..... in three frames",
+         kWelcome,
          {"text 1 57 00 65 00 6C 00 63 00 6F 00", "text 2 6D 00 65 00 2E 00 2E 00 2E 00",
           "text 3 2E 00 2E 00 FF FF FF FF FF FF"}},
         {"nothing", {}, {}},
@@ -104,7 +115,8 @@ TEST(Decoder, DecodesEveryCommandThePanelSends) {
 }
 
 TEST(Decoder, AStreamDecodesTheSameHoweverItIsSplit) {
-    const B stream = Join({kRoute312, kWelcome, Ascii("05TOALL"), kLedOn, Ascii("CALL3"), kScaler, Ascii("1V1.")});
+    const B stream =
+        Join({kRoute312, kWelcome, Ascii("05TOALL"), kLedOn, Ascii("CALL3"), kScaler, Ascii("1V1.")});
     const std::vector<std::string> whole = Decode(stream);
     ASSERT_EQ(whole.size(), 9u);
     EXPECT_EQ(Decode(stream, 1), whole);
@@ -113,7 +125,8 @@ TEST(Decoder, AStreamDecodesTheSameHoweverItIsSplit) {
         Decoder decoder;
         std::vector<std::string> got;
         for (const auto& c : decoder.Feed(stream.data(), cut)) got.push_back(Summary(c));
-        for (const auto& c : decoder.Feed(stream.data() + cut, stream.size() - cut)) got.push_back(Summary(c));
+        for (const auto& c : decoder.Feed(stream.data() + cut, stream.size() - cut))
+            got.push_back(Summary(c));
         ASSERT_EQ(got, whole) << "cut at " << cut;
         EXPECT_EQ(decoder.Held(), 0u);
     }
@@ -129,13 +142,18 @@ TEST(Decoder, ReportsBytesThatFormNoCommandAndPicksUpAgain) {
         {"noise before a command", Join({Ascii("xy"), kRoute312}), {"unknown 78 79", "route 3 12"}},
         {"three digits", Ascii("123V4."), {"unknown 31", "route 23 4"}},
         {"a scene that is no scene", Ascii("CALLX1V1."), {"unknown 43 41 4C 4C 58", "route 1 1"}},
-        {"a cut-off command, then another", Join({Ascii("3V"), Ascii("CALL1")}), {"unknown 33 56", "recall 1"}},
-        {"an unknown operation", Join({{0xFF, 0x08, 0x99, 0x00}, kLedOn}), {"unknown FF 08 99 00", "control 46 00"}},
+        {"a cut-off command, then another",
+         Join({Ascii("3V"), Ascii("CALL1")}),
+         {"unknown 33 56", "recall 1"}},
+        {"an unknown operation",
+         Join({{0xFF, 0x08, 0x99, 0x00}, kLedOn}),
+         {"unknown FF 08 99 00", "control 46 00"}},
         {"an unknown length", Join({{0xFF, 0x09}, kLedOn}), {"unknown FF 09", "control 46 00"}},
         {"a control frame with a wrong tail",
          Join({{0xFF, 0x08, 0x3B, 0x01, 0x00, 0x78, 0x00, 0xFF}, kLedOn}),
          {"unknown FF 08 3B 01 00 78 00 FF", "control 46 00"}},
-        {"a control frame cut short, then a whole one", Join({{0xFF, 0x08, 0x3B}, kLedOn}),
+        {"a control frame cut short, then a whole one",
+         Join({{0xFF, 0x08, 0x3B}, kLedOn}),
          {"unknown FF 08 3B", "control 46 00"}},
         {"a lone frame start at the end", Join({kRoute312, {0xFF}}), {"route 3 12", "unknown FF"}},
         {"a command cut short at the end", Ascii("05TOAL"), {"unknown 30 35 54 4F 41 4C"}},
@@ -232,7 +250,8 @@ TEST(Report, LinesAndJsonSayWhatHappened) {
               "{\"time\":\"2026-01-02 03:04:05\",\"command\":\"route\",\"input\":3,\"output\":12,"
               "\"bytes\":\"33 56 31 32 2E\"}");
     const auto text = decoder.Feed(kWelcome.data(), 14);
-    EXPECT_EQ(DescribeCommand(text[0], state, state.Apply(text[0])), "text frame 1 \"Welco\", message \"Welco\"");
+    EXPECT_EQ(DescribeCommand(text[0], state, state.Apply(text[0])),
+              "text frame 1 \"Welco\", message \"Welco\"");
     EXPECT_NE(StateJson(state).find("\"outputs\":[0,0,0,0,0,0,0,0,0,0,0,3,"), std::string::npos);
 }
 

@@ -29,8 +29,9 @@ protected:
         // The control server on a free loopback port.
         controlPort = FreeLoopbackPort();
         videohubPort = FreeLoopbackPort();
-        folder.writeFile("lcdwall.ini", "[Control]\nListen=" + std::to_string(controlPort) + "\n[Videohub]\nListen=127.0.0.1:" +
-                                            std::to_string(videohubPort) + "\n");
+        folder.writeFile("lcdwall.ini", "[Control]\nListen=" + std::to_string(controlPort) +
+                                            "\n[Videohub]\nListen=127.0.0.1:" + std::to_string(videohubPort) +
+                                            "\n");
         startWindow();
         click("com_connect");
         ASSERT_TRUE(m_form->Port().IsOpened());
@@ -148,7 +149,8 @@ TEST_F(EndToEndTest, RoutesAndScenesChangeTheDevicesRouting) {
     click("Button6");  // input 3 to output 12
     select("ComboBox1", 0);
     click("Button8");  // save scene 1
-    EXPECT_EQ(deliver(), (std::vector<CommandKind>{CommandKind::RouteToAll, CommandKind::Route, CommandKind::SceneSave}));
+    EXPECT_EQ(deliver(), (std::vector<CommandKind>{CommandKind::RouteToAll, CommandKind::Route,
+                                                   CommandKind::SceneSave}));
     EXPECT_EQ(device.routing.outputs[0], 5);
     EXPECT_EQ(device.routing.outputs[11], 3);
 
@@ -198,8 +200,8 @@ TEST_F(EndToEndTest, TheLedPanelSetsTheDevicesRectangles) {
     EXPECT_TRUE(device.ledOn);
 
     control<QSlider>("TrackBar_Scaler_X_Pos")->setValue(25);  // 480
-    for (int i = 0; i < 4; ++i) click("Button27");             // y 544
-    control<QSlider>("Cut_Scaler_Height")->setValue(100);       // 1200
+    for (int i = 0; i < 4; ++i) click("Button27");            // y 544
+    control<QSlider>("Cut_Scaler_Height")->setValue(100);     // 1200
     click("Button29");
     click("Button30");
     EXPECT_EQ(deliver(), (std::vector<CommandKind>{CommandKind::Geometry, CommandKind::Geometry}));

@@ -60,17 +60,22 @@ TEST(IniUpdate, ChangesOnlyWhatItMust) {
         {"the value changes in place, every other byte stays",
          "; settings\r\n[Other]\r\nA=1\r\n\r\n[Normal]\r\nTitle=x\r\nlanguage_select = 1 \r\nB=2\r\n",
          "; settings\r\n[Other]\r\nA=1\r\n\r\n[Normal]\r\nTitle=x\r\nlanguage_select = 0\r\nB=2\r\n"},
-        {"LF endings stay LF", "[Normal]\nLanguage_Select=1\nTitle=x\n", "[Normal]\nLanguage_Select=0\nTitle=x\n"},
+        {"LF endings stay LF", "[Normal]\nLanguage_Select=1\nTitle=x\n",
+         "[Normal]\nLanguage_Select=0\nTitle=x\n"},
         {"only the first of repeated keys", "[Normal]\nLanguage_Select=1\nLanguage_Select=1\n",
          "[Normal]\nLanguage_Select=0\nLanguage_Select=1\n"},
-        {"a key without value gets one", "[Normal]\n  Language_Select\nB=1\n", "[Normal]\n  Language_Select=0\nB=1\n"},
+        {"a key without value gets one", "[Normal]\n  Language_Select\nB=1\n",
+         "[Normal]\n  Language_Select=0\nB=1\n"},
         {"a missing key goes after the section's last line",
          "[Normal]\r\nTitle=x\r\n; end\r\n\r\n[Other]\r\nA=1\r\n",
          "[Normal]\r\nTitle=x\r\n; end\r\nLanguage_Select=0\r\n\r\n[Other]\r\nA=1\r\n"},
         {"into an empty section", "[Normal]\n[Other]\n", "[Normal]\r\nLanguage_Select=0\n[Other]\n"},
-        {"at the end without a last line break", "[Normal]\nTitle=x", "[Normal]\nTitle=x\r\nLanguage_Select=0\r\n"},
-        {"a missing section goes at the end", "[Other]\r\nA=1\r\n", "[Other]\r\nA=1\r\n[Normal]\r\nLanguage_Select=0\r\n"},
-        {"after a last line without a break", "[Other]\nA=1", "[Other]\nA=1\r\n[Normal]\r\nLanguage_Select=0\r\n"},
+        {"at the end without a last line break", "[Normal]\nTitle=x",
+         "[Normal]\nTitle=x\r\nLanguage_Select=0\r\n"},
+        {"a missing section goes at the end", "[Other]\r\nA=1\r\n",
+         "[Other]\r\nA=1\r\n[Normal]\r\nLanguage_Select=0\r\n"},
+        {"after a last line without a break", "[Other]\nA=1",
+         "[Other]\nA=1\r\n[Normal]\r\nLanguage_Select=0\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,12 +90,30 @@ TEST(ParseWholeNumber, ReadsDecimalAndHexadecimalWithin32Bits) {
     };
     const int32_t d = 1;  // the fallback
     const Case cases[] = {
-        {"0", 0},           {"1", 1},           {"0x1", 1},         {"0X1f", 31},
-        {"$1", 1},          {"$ff", 255},       {"256", 256},       {"  7", 7},
-        {"+7", 7},          {"-1", -1},         {"-$10", -16},      {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN}, {"0xFFFFFFFF", -1}, {"abc", d},  {"", d},
-        {"0x", d},          {"$", d},           {"-", d},           {"12abc", d},
-        {"2147483648", d},  {"99999999999", d}, {"0x100000000", d}, {"1.5", d},
+        {"0", 0},
+        {"1", 1},
+        {"0x1", 1},
+        {"0X1f", 31},
+        {"$1", 1},
+        {"$ff", 255},
+        {"256", 256},
+        {"  7", 7},
+        {"+7", 7},
+        {"-1", -1},
+        {"-$10", -16},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"0xFFFFFFFF", -1},
+        {"abc", d},
+        {"", d},
+        {"0x", d},
+        {"$", d},
+        {"-", d},
+        {"12abc", d},
+        {"2147483648", d},
+        {"99999999999", d},
+        {"0x100000000", d},
+        {"1.5", d},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -158,7 +181,8 @@ TEST(ProfileEncoding, ValuesComeBackInUtf8) {
         {"a title in code page 936 behind a UTF-8 mark comes as it is (the display decodes it)",
          bom::Utf8("[Normal]\r\nTitle=\xBE\xD8\r\n"), "\xBE\xD8"},
         {"a lone low surrogate", Utf16Le(u"[Normal]\r\nTitle=a" + std::u16string(1, 0xDC00) + u"b\r\n"),
-         "a\xEF\xBF\xBD" "b"},
+         "a\xEF\xBF\xBD"
+         "b"},
         {"surrogates out of order, each", Utf16Be(u"[Normal]\r\nTitle=" + std::u16string{0xDC00, 0xD800}),
          "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"a high surrogate cut off by the end", Utf16Le(u"[Normal]\r\nTitle=" + std::u16string(1, 0xD834)),
@@ -203,7 +227,10 @@ TEST(ProfileEncoding, AValueThatIsNoUtf8GoesToUtf16AsReplacementCharacters) {
     };
     const Case cases[] = {
         {"UTF-8", "矩𝄞", u"矩𝄞"},
-        {"a byte that starts no character", "a\xFF" "b", u"a\uFFFDb"},
+        {"a byte that starts no character",
+         "a\xFF"
+         "b",
+         u"a\uFFFDb"},
         {"an overlong form, byte by byte", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"a character cut short", "a\xE7\x9F", u"a\uFFFD\uFFFD"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
@@ -223,7 +250,9 @@ namespace {
 TEST(IniLookupAll, FindsEveryKeyInOnePassOverAnyShapeOfFile) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "[\na\n";
-    text += "[Normal]\r\nTitle=x\r\n;Language_Select=5\r\nLanguage_Select=1\r\nTitle=y\r\n[Other]\r\nTitle_English=z\r\n";
+    text +=
+        "[Normal]\r\nTitle=x\r\n;Language_Select=5\r\nLanguage_Select=1\r\nTitle=y\r\n[Other]\r\nTitle_"
+        "English=z\r\n";
     const auto values = IniLookupAll(text, "normal", {"Language_Select", "Title", "Title_English"});
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[0], "1");

@@ -15,7 +15,8 @@ namespace {
 
 const ControlLayout& Find(Control control) {
     const auto& all = ControlLayouts();
-    return *std::find_if(all.begin(), all.end(), [control](const ControlLayout& l) { return l.control == control; });
+    return *std::find_if(all.begin(), all.end(),
+                         [control](const ControlLayout& l) { return l.control == control; });
 }
 
 TEST(LayoutTable, HoldsEveryControlOnce) {
@@ -34,12 +35,9 @@ TEST(LayoutTable, PlacesAreInTheWindowsClientArea) {
     };
     // GroupBox1 lies at 8,8: its controls' places are offset by it.
     const Case cases[] = {
-        {Control::GroupBox1, 8, 8, 465, 497, true},
-        {Control::com_lable, 24, 30, 65, 13, true},
-        {Control::ComboBox_COM, 96, 25, 97, 21, true},
-        {Control::Memo1, 24, 168, 273, 321, true},
-        {Control::Image1, 312, 384, 153, 105, true},
-        {Control::Button2, 568, 22, 57, 25, false},
+        {Control::GroupBox1, 8, 8, 465, 497, true},     {Control::com_lable, 24, 30, 65, 13, true},
+        {Control::ComboBox_COM, 96, 25, 97, 21, true},  {Control::Memo1, 24, 168, 273, 321, true},
+        {Control::Image1, 312, 384, 153, 105, true},    {Control::Button2, 568, 22, 57, 25, false},
         {Control::CheckBox1, 704, 497, 200, 17, false},  // in the hidden GroupBox2
     };
     for (const Case& c : cases) {

@@ -10,8 +10,8 @@ TEST(LedGeometry, SliderPositionsTruncateToValues) {
         int32_t r1920, r1080, r1200;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},           {1, 19, 10, 12},        {3, 57, 32, 36},       {33, 633, 356, 396},
-        {50, 960, 540, 600},    {99, 1900, 1069, 1188}, {100, 1920, 1080, 1200},
+        {0, 0, 0, 0},        {1, 19, 10, 12},        {3, 57, 32, 36},         {33, 633, 356, 396},
+        {50, 960, 540, 600}, {99, 1900, 1069, 1188}, {100, 1920, 1080, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -30,10 +30,19 @@ TEST(LedGeometry, TheSliderFollowsOnlyOntoItsExactPoints) {
         std::optional<int> position;
     };
     const Case cases[] = {
-        {961, 1920, std::nullopt}, {1056, 1920, 55},          {96, 1920, 5},    {588, 1200, 49},
-        {589, 1200, std::nullopt}, {54, 1080, 5},             {53, 1080, std::nullopt},
-        {0, 1920, 0},              {-1, 1920, std::nullopt},  {-96, 1920, 0},   {2016, 1920, 100},
-        {1920, 1920, 100},         {2147483647, 1200, std::nullopt},
+        {961, 1920, std::nullopt},
+        {1056, 1920, 55},
+        {96, 1920, 5},
+        {588, 1200, 49},
+        {589, 1200, std::nullopt},
+        {54, 1080, 5},
+        {53, 1080, std::nullopt},
+        {0, 1920, 0},
+        {-1, 1920, std::nullopt},
+        {-96, 1920, 0},
+        {2016, 1920, 100},
+        {1920, 1920, 100},
+        {2147483647, 1200, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -31,7 +31,8 @@ TEST(LogFilePosix, AFileOrFolderMovedAwayIsMadeAgainForTheNextLine) {
         std::function<void()> move;
         std::string left;  // what is left where the open file went
     } cases[] = {
-        {"renamed, as a log rotation does", [&] { fs::rename(file, dir.file("rotated.log")); }, dir.file("rotated.log")},
+        {"renamed, as a log rotation does", [&] { fs::rename(file, dir.file("rotated.log")); },
+         dir.file("rotated.log")},
         {"the folder removed", [&] { fs::remove_all(logs); }, ""},
     };
     for (const auto& c : cases) {

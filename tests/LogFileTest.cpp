@@ -77,7 +77,7 @@ const std::string kEnd = kLineEnding;
 
 TEST_F(LogFileTest, LinesGoOutByteForByteInTheFolderItMakesAndARestartAppends) {
     const std::string folder = dir.file("日志");  // UTF-8, as lcdwall.ini gives it
-    open(folder).reset();  // started and ended without a line: today's file, empty
+    open(folder).reset();                         // started and ended without a line: today's file, empty
     EXPECT_EQ(read(fileOf(folder, "2024-03-09")), "");
     {
         auto log = open(folder);
@@ -93,8 +93,8 @@ TEST_F(LogFileTest, LinesGoOutByteForByteInTheFolderItMakesAndARestartAppends) {
     EXPECT_EQ(read(fileOf(folder, "2024-03-09")),
               "2024-03-09 10:00:00 CMD: 33 56 31 32 2E " + kEnd +
                   "2024-03-09 10:00:01 路由记录 C:\\lcdwall\\routing.txt 无法写入" + kEnd +
-                  "2024-03-09 10:00:02 a line" + kEnd + "that the window shows as three" + kEnd + "lines" + kEnd +
-                  "2024-03-09 10:00:03 " + kEnd + "2024-03-09 10:00:04 after a restart" + kEnd);
+                  "2024-03-09 10:00:02 a line" + kEnd + "that the window shows as three" + kEnd + "lines" +
+                  kEnd + "2024-03-09 10:00:03 " + kEnd + "2024-03-09 10:00:04 after a restart" + kEnd);
     EXPECT_EQ(reports(), std::vector<std::string>{});
 }
 
@@ -107,11 +107,12 @@ TEST_F(LogFileTest, ALineGoesToTheFileOfItsOwnStampsDay) {
         log->Append("2024-03-09 23:59:59 stamped before midnight, written after");
         log->Append("2024-03-10 00:00:01 back on the new day");
     }
-    EXPECT_EQ(read(fileOf(logs, "2024-03-09")), "2024-03-09 23:59:59 before midnight" + kEnd +
-                                                    "2024-03-09 23:59:59 stamped before midnight, written after" +
-                                                    kEnd);
-    EXPECT_EQ(read(fileOf(logs, "2024-03-10")), "2024-03-10 00:00:00 after midnight" + kEnd + "its second line" +
-                                                    kEnd + "(a line without a stamp: the day of the line before)" +
+    EXPECT_EQ(read(fileOf(logs, "2024-03-09")),
+              "2024-03-09 23:59:59 before midnight" + kEnd +
+                  "2024-03-09 23:59:59 stamped before midnight, written after" + kEnd);
+    EXPECT_EQ(read(fileOf(logs, "2024-03-10")), "2024-03-10 00:00:00 after midnight" + kEnd +
+                                                    "its second line" + kEnd +
+                                                    "(a line without a stamp: the day of the line before)" +
                                                     kEnd + "2024-03-10 00:00:01 back on the new day" + kEnd);
 }
 
@@ -165,7 +166,8 @@ TEST_F(LogFileTest, LinesBeyondTheBoundAreCountedWhereTheyAreMissing) {
     log->Append(numbered(8));
     log->Append(numbered(9));
     log.reset();
-    EXPECT_EQ(read(file), waited + "2024-03-09 10:00:04 4 left out" + kEnd + numbered(8) + kEnd + numbered(9) + kEnd);
+    EXPECT_EQ(read(file),
+              waited + "2024-03-09 10:00:04 4 left out" + kEnd + numbered(8) + kEnd + numbered(9) + kEnd);
 }
 
 TEST_F(LogFileTest, LinesStillDroppedWhenItEndsAreCountedAtTheEnd) {

@@ -44,7 +44,13 @@ TEST(LogModelTest, LinesAreKeptAsAppendedAndTheFirstFillsTheEmptyLog) {
         {"CR before LF dropped", "dos\r\nline\r", {"dos", "line"}},
         {"Chinese", "端口没连上！", {"端口没连上！"}},
         {"four-byte characters", "\xf0\x9f\x98\x80 ok", {"\xf0\x9f\x98\x80 ok"}},
-        {"bytes that are not UTF-8", "a\xff" "b\xe7\xab" "c\xed\xa0\x80", {"a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd"}},
+        {"bytes that are not UTF-8",
+         "a\xff"
+         "b\xe7\xab"
+         "c\xed\xa0\x80",
+         {"a\xef\xbf\xbd"
+          "b\xef\xbf\xbd\xef\xbf\xbd"
+          "c\xef\xbf\xbd"}},
     };
     std::vector<std::string> expected;
     for (const Case& c : cases) {
@@ -55,7 +61,8 @@ TEST(LogModelTest, LinesAreKeptAsAppendedAndTheFirstFillsTheEmptyLog) {
         for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(log.Line(i), expected[i]);
     }
     std::string all;
-    for (const std::string& line : expected) all += (all.empty() && &line == &expected.front() ? "" : "\n") + line;
+    for (const std::string& line : expected)
+        all += (all.empty() && &line == &expected.front() ? "" : "\n") + line;
     EXPECT_EQ(log.Text(), all);
 }
 
@@ -129,7 +136,9 @@ TEST(LogModelTest, RowsWrapAtSpacesAtCjkCharactersOrInsideAWordWiderThanTheRow) 
         {"CJK characters break anywhere", 6, "端口没连上！", {"端口没", "连上！"}},
         {"ASCII before CJK breaks before it", 5, "COM3端口", {"COM3", "端口"}},
         {"a CJK character wider than the row", 1, "端口", {"端", "口"}},
-        {"four-byte characters stay whole", 2, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80",
+        {"four-byte characters stay whole",
+         2,
+         "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80",
          {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"}},
         {"an empty line is a row", 3, "", {""}},
     };
@@ -223,22 +232,33 @@ TEST(LogModelTest, KeyMovesSelectAsInAPlainTextEditor) {
         {"Shift+Right over a line end",
          {{Move::TextStart, false}, {Move::RowEnd, true}, {Move::NextChar, true}, {Move::NextChar, true}},
          "alpha one\nb"},
-        {"Shift+Left from the end over Chinese", {{Move::TextEnd, false}, {Move::PreviousChar, true}, {Move::PreviousChar, true}},
+        {"Shift+Left from the end over Chinese",
+         {{Move::TextEnd, false}, {Move::PreviousChar, true}, {Move::PreviousChar, true}},
          "上！"},
         {"Shift+Down", {{Move::TextStart, false}, {Move::NextRow, true}}, "alpha one\n"},
-        {"Shift+Up", {{Move::TextEnd, false}, {Move::RowStart, false}, {Move::PreviousRow, true}}, "beta two\n"},
-        {"Shift+Ctrl+End", {{Move::TextStart, false}, {Move::NextRow, false}, {Move::TextEnd, true}},
+        {"Shift+Up",
+         {{Move::TextEnd, false}, {Move::RowStart, false}, {Move::PreviousRow, true}},
+         "beta two\n"},
+        {"Shift+Ctrl+End",
+         {{Move::TextStart, false}, {Move::NextRow, false}, {Move::TextEnd, true}},
          "beta two\n端口没连上！"},
-        {"an arrow ends a selection", {{Move::TextStart, false}, {Move::TextEnd, true}, {Move::PreviousChar, false},
-                                       {Move::NextChar, true}},
+        {"an arrow ends a selection",
+         {{Move::TextStart, false},
+          {Move::TextEnd, true},
+          {Move::PreviousChar, false},
+          {Move::NextChar, true}},
          "a"},
         {"words", {{Move::TextStart, false}, {Move::NextWord, false}, {Move::NextWord, true}}, "one"},
-        {"a word back over a line start", {{Move::TextStart, false}, {Move::NextRow, false}, {Move::PreviousWord, true}},
+        {"a word back over a line start",
+         {{Move::TextStart, false}, {Move::NextRow, false}, {Move::PreviousWord, true}},
          "\n"},
         // From x 9 at the end of "alpha one", down past the shorter "beta
         // two" to the Chinese line at x 10 (nearest to 9), and up again.
         {"Down keeps the x across a shorter line",
-         {{Move::TextStart, false}, {Move::RowEnd, false}, {Move::NextRow, false}, {Move::NextRow, false},
+         {{Move::TextStart, false},
+          {Move::RowEnd, false},
+          {Move::NextRow, false},
+          {Move::NextRow, false},
           {Move::PreviousRow, true}},
          "\n端口没连上"},
     };
@@ -292,12 +312,29 @@ TEST(LogModelTest, TypingEditsTheLines) {
         {"text at the end", {Move::TextEnd}, "XY", Case::None, "abc\ndef\n端口XY"},
         {"Enter at the start", {Move::TextStart}, "\r", Case::None, "\nabc\ndef\n端口"},
         {"Enter inside a line", {Move::TextStart, Move::NextChar}, "\n", Case::None, "a\nbc\ndef\n端口"},
-        {"pasted lines", {Move::TextStart}, "1\r\n2\xe2\x80\xa9" "3", Case::None, "1\n2\n3abc\ndef\n端口"},
+        {"pasted lines",
+         {Move::TextStart},
+         "1\r\n2\xe2\x80\xa9"
+         "3",
+         Case::None,
+         "1\n2\n3abc\ndef\n端口"},
         {"Delete at a line end joins", {Move::TextStart, Move::RowEnd}, "", Case::Delete, "abcdef\n端口"},
-        {"Backspace at a line start joins", {Move::TextStart, Move::NextRow}, "", Case::Backspace, "abcdef\n端口"},
+        {"Backspace at a line start joins",
+         {Move::TextStart, Move::NextRow},
+         "",
+         Case::Backspace,
+         "abcdef\n端口"},
         {"Backspace after a Chinese character", {Move::TextEnd}, "", Case::Backspace, "abc\ndef\n端"},
-        {"Delete before a Chinese character", {Move::TextEnd, Move::RowStart}, "", Case::Delete, "abc\ndef\n口"},
-        {"Backspace at the very start does nothing", {Move::TextStart}, "", Case::Backspace, "abc\ndef\n端口"},
+        {"Delete before a Chinese character",
+         {Move::TextEnd, Move::RowStart},
+         "",
+         Case::Delete,
+         "abc\ndef\n口"},
+        {"Backspace at the very start does nothing",
+         {Move::TextStart},
+         "",
+         Case::Backspace,
+         "abc\ndef\n端口"},
         {"Delete at the very end does nothing", {Move::TextEnd}, "", Case::Delete, "abc\ndef\n端口"},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,8 @@ protected:
     int rowHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(log->font()).height())); }
     // The middle of a row of the view, at x pixels into the text.
     QPoint rowPoint(int row, qreal x) const {
-        return QPoint(kMargin + static_cast<int>(std::lround(x)), kMargin + row * rowHeight() + rowHeight() / 2);
+        return QPoint(kMargin + static_cast<int>(std::lround(x)),
+                      kMargin + row * rowHeight() + rowHeight() / 2);
     }
     qreal advance(const QString& text) const { return QFontMetricsF(log->font()).horizontalAdvance(text); }
 
@@ -75,8 +76,8 @@ protected:
     }
     void wheel(int notches) {
         const QPoint at(20, 20);
-        QWheelEvent event(at, log->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, log->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(log->viewport(), &event);
     }
     QString copied() {
@@ -154,7 +155,8 @@ TEST_F(LogViewTest, LongLinesWrapAtSpacesOrInsideAWordWiderThanTheField) {
         bool wordBreak;  // the first row ends where a word does
     };
     const Case cases[] = {
-        {"words", QStringLiteral("2026-12-15 19:25:25 a long line of several words that must wrap at the width"),
+        {"words",
+         QStringLiteral("2026-12-15 19:25:25 a long line of several words that must wrap at the width"),
          true},
         {"one long word", QString(80, QChar('7')), false},
         {"Chinese", QStringLiteral("2026-12-15 19:25:24 ") + QString(30, QChar(0x7aef)), false},
@@ -237,14 +239,19 @@ TEST_F(LogViewTest, KeyboardSelectionCopiesExactlyWhatIsSelected) {
         {"Shift+Right over a line end",
          {{Qt::Key_Home, ctrl}, {Qt::Key_End, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}},
          QStringLiteral("alpha one\nb")},
-        {"Shift+Left from the end", {{Qt::Key_End, ctrl}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift}},
+        {"Shift+Left from the end",
+         {{Qt::Key_End, ctrl}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift}},
          QStringLiteral("上！")},
         {"Shift+Down", {{Qt::Key_Home, ctrl}, {Qt::Key_Down, shift}}, QStringLiteral("alpha one\n")},
-        {"Shift+Up", {{Qt::Key_End, ctrl}, {Qt::Key_Home, {}}, {Qt::Key_Up, shift}}, QStringLiteral("beta two\n")},
-        {"Shift+Ctrl+End", {{Qt::Key_Home, ctrl}, {Qt::Key_Down, {}}, {Qt::Key_End, ctrl | shift}},
+        {"Shift+Up",
+         {{Qt::Key_End, ctrl}, {Qt::Key_Home, {}}, {Qt::Key_Up, shift}},
+         QStringLiteral("beta two\n")},
+        {"Shift+Ctrl+End",
+         {{Qt::Key_Home, ctrl}, {Qt::Key_Down, {}}, {Qt::Key_End, ctrl | shift}},
          QStringLiteral("beta two\n端口没连上！")},
         {"Ctrl+A", {{Qt::Key_A, ctrl}}, QStringLiteral("alpha one\nbeta two\n端口没连上！")},
-        {"an arrow ends a selection", {{Qt::Key_A, ctrl}, {Qt::Key_Left, {}}, {Qt::Key_Right, shift}},
+        {"an arrow ends a selection",
+         {{Qt::Key_A, ctrl}, {Qt::Key_Left, {}}, {Qt::Key_Right, shift}},
          QStringLiteral("a")},
     };
     for (const Case& c : cases) {
@@ -288,41 +295,75 @@ TEST_F(LogViewTest, TheContextMenuCopiesAndSelectsAllInQtsTranslatedWords) {
     QCoreApplication::installTranslator(&chinese);
     menu.reset(log->createContextMenu(nullptr));
     QCoreApplication::removeTranslator(&chinese);
-    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("edit-copy"))->text().startsWith(QStringLiteral("复制(&C)")));
-    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("select-all"))->text().startsWith(QStringLiteral("全选")));
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("edit-copy"))
+                    ->text()
+                    .startsWith(QStringLiteral("复制(&C)")));
+    EXPECT_TRUE(
+        menu->findChild<QAction*>(QStringLiteral("select-all"))->text().startsWith(QStringLiteral("全选")));
 }
 
 TEST_F(LogViewTest, TypingEditsTheTextAsInAPlainTextEditor) {
     struct Case {
         const char* name;
         std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // before typing
-        const char* typed;                                             // then typed as text
-        std::vector<Qt::Key> after;                                    // then pressed
+        const char* typed;                                            // then typed as text
+        std::vector<Qt::Key> after;                                   // then pressed
         QString text;
     };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const Case cases[] = {
         {"text at the end", {{Qt::Key_End, ctrl}}, "XY", {}, QStringLiteral("abc\ndef\n端口XY")},
-        {"Enter at the start", {{Qt::Key_Home, ctrl}}, "", {Qt::Key_Return}, QStringLiteral("\nabc\ndef\n端口")},
-        {"Enter inside a line", {{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}}, "", {Qt::Key_Enter},
+        {"Enter at the start",
+         {{Qt::Key_Home, ctrl}},
+         "",
+         {Qt::Key_Return},
+         QStringLiteral("\nabc\ndef\n端口")},
+        {"Enter inside a line",
+         {{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}},
+         "",
+         {Qt::Key_Enter},
          QStringLiteral("a\nbc\ndef\n端口")},
-        {"Delete at a line end joins", {{Qt::Key_Home, ctrl}, {Qt::Key_End, {}}}, "", {Qt::Key_Delete},
+        {"Delete at a line end joins",
+         {{Qt::Key_Home, ctrl}, {Qt::Key_End, {}}},
+         "",
+         {Qt::Key_Delete},
          QStringLiteral("abcdef\n端口")},
-        {"Backspace at a line start joins", {{Qt::Key_Home, ctrl}, {Qt::Key_Down, {}}, {Qt::Key_Home, {}}}, "",
-         {Qt::Key_Backspace}, QStringLiteral("abcdef\n端口")},
-        {"Backspace inside a line", {{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}}, "", {Qt::Key_Backspace},
+        {"Backspace at a line start joins",
+         {{Qt::Key_Home, ctrl}, {Qt::Key_Down, {}}, {Qt::Key_Home, {}}},
+         "",
+         {Qt::Key_Backspace},
+         QStringLiteral("abcdef\n端口")},
+        {"Backspace inside a line",
+         {{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}},
+         "",
+         {Qt::Key_Backspace},
          QStringLiteral("bc\ndef\n端口")},
-        {"Backspace after a Chinese character", {{Qt::Key_End, ctrl}}, "", {Qt::Key_Backspace},
+        {"Backspace after a Chinese character",
+         {{Qt::Key_End, ctrl}},
+         "",
+         {Qt::Key_Backspace},
          QStringLiteral("abc\ndef\n端")},
-        {"Delete before a Chinese character", {{Qt::Key_End, ctrl}, {Qt::Key_Home, {}}}, "", {Qt::Key_Delete},
+        {"Delete before a Chinese character",
+         {{Qt::Key_End, ctrl}, {Qt::Key_Home, {}}},
+         "",
+         {Qt::Key_Delete},
          QStringLiteral("abc\ndef\n口")},
         {"typing replaces a selection over lines",
-         {{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}, {Qt::Key_Down, shift}}, "Z", {}, QStringLiteral("aZef\n端口")},
+         {{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}, {Qt::Key_Down, shift}},
+         "Z",
+         {},
+         QStringLiteral("aZef\n端口")},
         {"Delete removes a selection", {{Qt::Key_A, ctrl}}, "", {Qt::Key_Delete}, QString()},
-        {"Backspace at the very start does nothing", {{Qt::Key_Home, ctrl}}, "", {Qt::Key_Backspace},
+        {"Backspace at the very start does nothing",
+         {{Qt::Key_Home, ctrl}},
+         "",
+         {Qt::Key_Backspace},
          QStringLiteral("abc\ndef\n端口")},
-        {"Delete at the very end does nothing", {{Qt::Key_End, ctrl}}, "", {Qt::Key_Delete},
+        {"Delete at the very end does nothing",
+         {{Qt::Key_End, ctrl}},
+         "",
+         {Qt::Key_Delete},
          QStringLiteral("abc\ndef\n端口")},
     };
     for (const Case& c : cases) {

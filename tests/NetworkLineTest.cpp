@@ -27,9 +27,7 @@ constexpr int kPort = 7;
 
 // TSerialPort with COM7 leading to `url`.
 struct NetworkPort {
-    explicit NetworkPort(const std::string& url) {
-        table.ports.emplace(kPort, *ParseNetworkAddress(url));
-    }
+    explicit NetworkPort(const std::string& url) { table.ports.emplace(kPort, *ParseNetworkAddress(url)); }
     bool open() { return port.Open(kPort, 9600); }
     int send(size_t size, uint8_t value = 0x41) {
         const std::vector<char> bytes(size, static_cast<char>(value));

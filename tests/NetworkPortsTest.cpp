@@ -72,11 +72,16 @@ TEST(NetworkPorts, GoodLinesNamePortsAndBadOnesSayWhy) {
     EXPECT_EQ(table.ports.at(21).scheme, NetworkScheme::Rfc2217);
     using P = NetworkPortProblem;
     const std::vector<std::pair<std::string, P>> expected = {
-        {"COM300=tcp://host:1", P::NumberOutside}, {"COM021=tcp://host:1", P::BadName},
-        {"PORT7=tcp://host:1", P::BadName},        {"COM20=tcp://other:1", P::Repeated},
-        {"COM22", P::NoAddress},                   {"COM23=ssh://host:22", P::UnknownScheme},
-        {"COM24=tcp://host", P::NoPort},           {"COM25=tcp://host:99999", P::BadPort},
-        {"COM26=tcp://bad_host:1", P::BadHost},    {"COM27=", P::NoAddress},
+        {"COM300=tcp://host:1", P::NumberOutside},
+        {"COM021=tcp://host:1", P::BadName},
+        {"PORT7=tcp://host:1", P::BadName},
+        {"COM20=tcp://other:1", P::Repeated},
+        {"COM22", P::NoAddress},
+        {"COM23=ssh://host:22", P::UnknownScheme},
+        {"COM24=tcp://host", P::NoPort},
+        {"COM25=tcp://host:99999", P::BadPort},
+        {"COM26=tcp://bad_host:1", P::BadHost},
+        {"COM27=", P::NoAddress},
     };
     ASSERT_EQ(table.rejected.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

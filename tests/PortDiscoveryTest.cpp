@@ -40,7 +40,7 @@ TEST(PortNameTable, MatchesThePortKeysTexts) {
         {"COM99", 98},
         {"COM100", 99},
         {"COM256", 255},
-        {"ABC7", 6},  // the first three characters are not compared
+        {"ABC7", 6},                       // the first three characters are not compared
         {std::string("COM4\0xyz", 8), 3},  // the text ends at a NUL
         {"COM0", -1},
         {"COM300", -1},

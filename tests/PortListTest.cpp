@@ -65,14 +65,14 @@ TEST_F(PortListTest, OtherFamiliesCountFrom161InNameOrder) {
 
 TEST_F(PortListTest, LeavesOutWhatIsNoSerialPort) {
     addDevice("ttyS0", "4");
-    addDevice("ttyS1", "0");                // a line the driver reserves without a UART
-    tree.writeFile("dev/ttyS2", "");        // no device behind it
+    addDevice("ttyS1", "0");          // a line the driver reserves without a UART
+    tree.writeFile("dev/ttyS2", "");  // no device behind it
     tree.makeDirs("sys/ttyS2");
-    tree.writeFile("dev/ttyS3", "");        // a device, but no driver and no type
+    tree.writeFile("dev/ttyS3", "");  // a device, but no driver and no type
     tree.makeDirs("sys/ttyS3/device");
-    tree.writeFile("dev/tty0", "");         // a console
+    tree.writeFile("dev/tty0", "");  // a console
     tree.makeDirs("sys/tty0");
-    tree.makeDirs("sys/ttyUSB5/device");    // in sysfs, but no /dev node
+    tree.makeDirs("sys/ttyUSB5/device");  // in sysfs, but no /dev node
     EXPECT_EQ(numbers(), (std::vector<int>{1}));
     // No numbers shift around the lines that are left out.
     addDevice("ttyS4", "4");
@@ -135,7 +135,8 @@ TEST_F(PortListTest, NumbersANetworkPortHoldsMoveTheirDevicesUpAsALinkDoes) {
         SCOPED_TRACE(c.what);
         roots.reserved = c.reserved;
         EXPECT_EQ(numbers(), c.numbers);
-        for (const auto& [number, file] : c.paths) EXPECT_EQ(path(number), file.empty() ? "" : tree.file(file)) << number;
+        for (const auto& [number, file] : c.paths)
+            EXPECT_EQ(path(number), file.empty() ? "" : tree.file(file)) << number;
     }
 }
 

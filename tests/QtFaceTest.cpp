@@ -3,9 +3,9 @@
 
 #include "WindowFixture.h"
 
+#include "LogView.h"
 #include "form/EntryRoutine.h"
 #include "form/ErrorBox.h"
-#include "LogView.h"
 #include "support/LoopbackServer.h"
 #include "support/TypedInputs.h"
 
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QWindow>
 
 #include <filesystem>
@@ -33,7 +32,9 @@ protected:
     void TypeTheTable(bool typedOnly = false);
 };
 
-QStringList LogLines(LogView* memo) { return memo->plainText().split('\n', Qt::SkipEmptyParts); }
+QStringList LogLines(LogView* memo) {
+    return memo->plainText().split('\n', Qt::SkipEmptyParts);
+}
 
 TEST_F(QtFaceTest, AMissingLogoShowsTheErrorBoxAndNeverTheWindow) {
     std::filesystem::remove(folder.file("UserLogo/default.jpg"));
@@ -69,12 +70,14 @@ TEST_F(QtFaceTest, WhatTheFormSetsIsWhatTheWidgetsShow) {
     EXPECT_EQ(control<QLabel>("Label19")->text(), "CMD:");
     EXPECT_EQ(control<QLabel>("Scaler_X_Pos")->text(), "960");
     for (int i = 1; i <= 13; ++i) {
-        EXPECT_FALSE(control<QPushButton>(qPrintable(QStringLiteral("BitBtn%1").arg(i)))->icon().isNull()) << i;
+        EXPECT_FALSE(control<QPushButton>(qPrintable(QStringLiteral("BitBtn%1").arg(i)))->icon().isNull())
+            << i;
     }
 }
 
 TEST_F(QtFaceTest, TheTitleShowsWhatTheSettingsSayPlaceholdersIncluded) {
-    folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=1\r\nTitle_English=Wall [*] Control [*][*]\r\n");
+    folder.writeFile("ZKP_Cfg.ini",
+                     "[Normal]\r\nLanguage_Select=1\r\nTitle_English=Wall [*] Control [*][*]\r\n");
     QtPanel& panel = startWindow();
     panel.show();
     QApplication::processEvents();
@@ -123,7 +126,8 @@ TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
         for (const auto& key : c.after) QTest::keySequence(combo, key);
         QTest::mouseClick(control<QPushButton>("Button6"), Qt::LeftButton);
         const std::vector<uint8_t> sent = pty.read(static_cast<size_t>(c.bytes.size()));
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sent.data()), static_cast<int>(sent.size())), c.bytes);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sent.data()), static_cast<int>(sent.size())),
+                  c.bytes);
     }
 }
 
@@ -138,7 +142,8 @@ void QtFaceTest::TypeTheTable(bool typedOnly) {
     for (const TypedInput& c : TypedInputs()) {
         if (typedOnly && c.keys.find_first_of(u"\b\x7f") != std::u16string::npos) continue;
         SCOPED_TRACE(c.what);
-        for (const char* list : {"ComboBox1", "ComboBox2", "ComboBox3"}) control<QComboBox>(list)->setCurrentIndex(0);
+        for (const char* list : {"ComboBox1", "ComboBox2", "ComboBox3"})
+            control<QComboBox>(list)->setCurrentIndex(0);
         m_form->Button_reflashClick();
         auto* combo = qobject_cast<QComboBox*>(m_panel->ControlWidget(c.list));
         ASSERT_NE(combo, nullptr);
@@ -159,7 +164,9 @@ void QtFaceTest::TypeTheTable(bool typedOnly) {
 }
 
 // The table both faces share: what typing into the lists sends.
-TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) { TypeTheTable(); }
+TEST_F(QtFaceTest, TypedTextCompletesInTheListsAsOnTheWin32Face) {
+    TypeTheTable();
+}
 
 // With names in the lists ("3 Camera 3"), typing a number still finds the
 // same entry, and the same bytes go out. (Backspace after "12" takes the
@@ -253,8 +260,8 @@ TEST_F(QtFaceTest, ThePortListAndTheTextFieldReachTheForm) {
 
     control<QLineEdit>("text_edit")->setText(QStringLiteral("欢迎"));
     control<QPushButton>("Button12")->click();
-    EXPECT_EQ(pty.read(14), (std::vector<uint8_t>{0xFF, 0x0E, 0x2A, 0x01, 0x22, 0x6B, 0xCE, 0x8F, 0xFF, 0xFF, 0xFF,
-                                                  0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(pty.read(14), (std::vector<uint8_t>{0xFF, 0x0E, 0x2A, 0x01, 0x22, 0x6B, 0xCE, 0x8F, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(static_cast<RecordingPanel*>(m_panel.get())->pauses, std::vector<int>{200});
 }
 
@@ -286,7 +293,8 @@ TEST_F(QtFaceTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     }
     EXPECT_LE(timer.elapsed(), 1000);
     EXPECT_EQ(control<QPushButton>("com_connect")->text(), QStringLiteral("Open"));
-    EXPECT_TRUE(control<QPushButton>("com_connect")->toolTip().endsWith(QStringLiteral(": the connection was lost")));
+    EXPECT_TRUE(
+        control<QPushButton>("com_connect")->toolTip().endsWith(QStringLiteral(": the connection was lost")));
 }
 
 TEST_F(QtFaceTest, APortThatCannotOpenShowsTheMessageBox) {

@@ -11,10 +11,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,9 +43,7 @@ protected:
     }
 
     // The device behind COM3, as lock files name it.
-    std::string RealDevice() const {
-        return RealPath(pty.slavePath());
-    }
+    std::string RealDevice() const { return RealPath(pty.slavePath()); }
 
     TempDir tree;
     Pty pty;
@@ -131,7 +129,7 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheSystemsReason) {
     EXPECT_EQ(port.LastFailure(), PortFailure::None);
     EXPECT_EQ(port.LastSystemError(), 0);
 
-    pty.closeMaster();  // the adapter is pulled out
+    pty.closeMaster();                 // the adapter is pulled out
     EXPECT_EQ(send(port, {0x41}), 0);  // dropped
     EXPECT_TRUE(port.DeviceLost());
     EXPECT_EQ(port.LastFailure(), PortFailure::Gone);
@@ -326,8 +324,8 @@ TEST_F(SerialPortTest, ABusyLineNamesTheProgramThatHoldsIt) {
 // named after the path it was given (/dev/pts/N → LCK..N).
 TEST_F(SerialPortTest, CuHoldingTheLineKeepsThePanelOut) {
     if (access("/usr/bin/cu", X_OK) != 0) GTEST_SKIP() << "cu is not installed (Debian package cu)";
-    roots.locks = "/run/lock";                // where cu puts its lock
-    chmod(pty.slavePath().c_str(), 0666);     // cu opens the line as the uucp user
+    roots.locks = "/run/lock";             // where cu puts its lock
+    chmod(pty.slavePath().c_str(), 0666);  // cu opens the line as the uucp user
     const std::string cuLock = "/run/lock/LCK.." + RealDevice().substr(RealDevice().rfind('/') + 1);
     Pty console;  // cu's own terminal
     const pid_t cu = fork();

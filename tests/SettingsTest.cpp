@@ -81,7 +81,7 @@ TEST_F(SettingsTest, LanguageTakesTheLow8BitsOfTheNumber) {
         const char* value;
         uint8_t language;
     };
-    const Case cases[] = {{"0", 0},   {"1", 1},   {"0x1", 1}, {"$1", 1},          {"256", 0},
+    const Case cases[] = {{"0", 0},    {"1", 1},   {"0x1", 1}, {"$1", 1},          {"256", 0},
                           {"-1", 255}, {"abc", 1}, {"", 1},    {"99999999999", 1}, {"2", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -123,7 +123,10 @@ TEST(TextEncoding, DecodesCodePage936WhenTheBytesAreNoUtf8) {
     EXPECT_FALSE(IsValidUtf8("\xE7\x9F"));      // cut short
     EXPECT_EQ(DisplayText(kGbkTitle), "矩阵控制软件");
     EXPECT_EQ(DisplayText("矩阵"), "矩阵");
-    EXPECT_EQ(Cp936ToUtf8("A\xFF" "B"), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(Cp936ToUtf8("A\xFF"
+                          "B"),
+              "A\xEF\xBF\xBD"
+              "B");
 }
 
 TEST_F(SettingsTest, TheFirstWriteCreatesTheFile) {
@@ -337,16 +340,19 @@ TEST_F(SettingsTest, AWriteGoesThroughSymbolicLinksAndKeepsThem) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
-        const char* real;                                         // the file written, under the folder
+        const char* real;                                        // the file written, under the folder
         bool realExists;
     };
     const Case cases[] = {
         {"a relative link", {{"ZKP_Cfg.ini", "real/settings.ini"}}, "real/settings.ini", true},
         {"a chain of links",
          {{"ZKP_Cfg.ini", dir.file("real/middle.ini")}, {"real/middle.ini", "../real/settings.ini"}},
-         "real/settings.ini", true},
-        {"a dangling link: the file it names is made", {{"ZKP_Cfg.ini", dir.file("real/settings.ini")}},
-         "real/settings.ini", false},
+         "real/settings.ini",
+         true},
+        {"a dangling link: the file it names is made",
+         {{"ZKP_Cfg.ini", dir.file("real/settings.ini")}},
+         "real/settings.ini",
+         false},
         {"a dangling relative link", {{"ZKP_Cfg.ini", "real/settings.ini"}}, "real/settings.ini", false},
     };
     for (const Case& c : cases) {

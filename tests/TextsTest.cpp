@@ -32,9 +32,11 @@ TEST(Texts, FillsInItsPlacesAndNothingInWhatItFillsIn) {
         {"a name server that does not answer", TextOf(Text::FailureNameServerSilent, 1),
          "the name server does not answer"},
         {"… in Chinese", TextOf(Text::FailureNameServerSilent, 0), "域名服务器没有应答"},
-        {"a device removed while open", TextOf(Text::PortLost, 1, "COM3 = /dev/ttyUSB0", TextOf(Text::FailureGone, 1)),
+        {"a device removed while open",
+         TextOf(Text::PortLost, 1, "COM3 = /dev/ttyUSB0", TextOf(Text::FailureGone, 1)),
          "COM3 = /dev/ttyUSB0: the device was removed"},
-        {"… in Chinese", TextOf(Text::PortLost, 0, "COM3", TextOf(Text::FailureGone, 0)), "COM3：设备已被拔出"},
+        {"… in Chinese", TextOf(Text::PortLost, 0, "COM3", TextOf(Text::FailureGone, 0)),
+         "COM3：设备已被拔出"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,9 +3,9 @@
 // UTF-8 titles, Chinese or with accented letters, show as UTF-8.
 
 #include "settings/Settings.h"
+#include "support/TempDir.h"
 #include "text/TextEncoding.h"
 #include "text/TitleText.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,16 @@ const char* const kChineseUtf8 =
     "季冠 裴魁 霍思 涂磊 成龙 苗圃 谷智 盛一 曲婉 封神 麦当 蒙恬 池子 ";
 const char* const kChineseCp936 =
     "\xCF\xB5\xCD\xB3 \xC7\xBD \xC6\xBD\xCC\xA8 \xD1\xA7\xD0\xA3 \xD2\xBD\xD4\xBA \xB4\xF3\xC6\xC1 "
-    "\xBE\xD8\xD5\xF3\xBF\xD8\xD6\xC6\xC8\xED\xBC\xFE \xBC\xE0\xBF\xD8\xD6\xD0\xD0\xC4 \xB1\xB1\xBE\xA9 \xC9\xCF\xBA\xA3 \xB9\xE3\xD6\xDD \xC9\xEE\xDB\xDA "
-    "\xCA\xD3\xC6\xB5\xC7\xBD \xBF\xD8\xD6\xC6\xCA\xD2 \xD6\xB8\xBB\xD3\xD6\xD0\xD0\xC4 \xBB\xE1\xD2\xE9\xCA\xD2 \xB5\xE7\xCA\xD3\xC7\xBD \xCF\xD4\xCA\xBE\xC6\xF7 "
-    "\xC6\xB4\xBD\xD3\xC6\xC1 \xD0\xC5\xBA\xC5\xD4\xB4 \xCA\xE4\xC8\xEB \xCA\xE4\xB3\xF6 \xC7\xD0\xBB\xBB \xD4\xA4\xB0\xB8 "
-    "\xD2\xF8\xD0\xD0 \xB9\xAB\xB0\xB2\xBE\xD6 \xBD\xBB\xCD\xA8 \xB5\xE7\xC1\xA6 \xBB\xFA\xB3\xA1 \xB5\xD8\xCC\xFA "
-    "\xB4\xF3\xCF\xC3 \xBE\xC6\xB5\xEA \xCC\xE5\xD3\xFD\xB9\xDD \xD5\xB9\xCC\xFC \xD5\xC5\xCE\xB0 \xCD\xF5\xB7\xBC "
+    "\xBE\xD8\xD5\xF3\xBF\xD8\xD6\xC6\xC8\xED\xBC\xFE \xBC\xE0\xBF\xD8\xD6\xD0\xD0\xC4 \xB1\xB1\xBE\xA9 "
+    "\xC9\xCF\xBA\xA3 \xB9\xE3\xD6\xDD \xC9\xEE\xDB\xDA "
+    "\xCA\xD3\xC6\xB5\xC7\xBD \xBF\xD8\xD6\xC6\xCA\xD2 \xD6\xB8\xBB\xD3\xD6\xD0\xD0\xC4 "
+    "\xBB\xE1\xD2\xE9\xCA\xD2 \xB5\xE7\xCA\xD3\xC7\xBD \xCF\xD4\xCA\xBE\xC6\xF7 "
+    "\xC6\xB4\xBD\xD3\xC6\xC1 \xD0\xC5\xBA\xC5\xD4\xB4 \xCA\xE4\xC8\xEB \xCA\xE4\xB3\xF6 \xC7\xD0\xBB\xBB "
+    "\xD4\xA4\xB0\xB8 "
+    "\xD2\xF8\xD0\xD0 \xB9\xAB\xB0\xB2\xBE\xD6 \xBD\xBB\xCD\xA8 \xB5\xE7\xC1\xA6 \xBB\xFA\xB3\xA1 "
+    "\xB5\xD8\xCC\xFA "
+    "\xB4\xF3\xCF\xC3 \xBE\xC6\xB5\xEA \xCC\xE5\xD3\xFD\xB9\xDD \xD5\xB9\xCC\xFC \xD5\xC5\xCE\xB0 "
+    "\xCD\xF5\xB7\xBC "
     "\xC0\xEE\xC4\xC8 \xC1\xF5\xD1\xF3 \xB3\xC2\xBE\xB2 \xD1\xEE\xC0\xDA \xD5\xD4\xC3\xF4 \xBB\xC6\xD3\xC2 "
     "\xD6\xDC\xBD\xDC \xCE\xE2\xB8\xD5 \xD0\xEC\xC0\xF6 \xCB\xEF\xCC\xCE \xC2\xED\xB3\xAC \xD6\xEC\xBA\xEC "
     "\xBA\xFA\xBE\xFC \xB9\xF9\xC3\xF7 \xBA\xCE\xC6\xBD \xB8\xDF\xCF\xE8 \xC1\xD6\xB7\xE5 \xC2\xDE\xB1\xF3 "
@@ -94,11 +99,11 @@ TEST(TitleText, ChineseWordsShowAsChineseInEitherEncoding) {
 
 TEST(TitleText, UnicodeTitlesWithAccentsAndOtherAlphabetsStayUtf8) {
     const char* const titles[] = {
-        "Café",           "Müller",     "Crème brûlée", "Łódź Kaliska", "São Paulo", "Dà Píng Mù",
-        "Café à Paris",   "Zürich HB",  "Ñandú",        "Москва",       "Стена",     "Ελληνικά",
-        "LCD Wall",       "大屏 LCD",   "Wall [*]",     "会议室 3F",    "",
-        "Ärzte & Co.",    "İstanbul",   "ÉCRAN",        "Привет мир",
-        "Việt Nam",       "שלום עולם",  "مرحبا بالعالم", "สวัสดี",
+        "Café",         "Müller",    "Crème brûlée", "Łódź Kaliska", "São Paulo", "Dà Píng Mù",
+        "Café à Paris", "Zürich HB", "Ñandú",        "Москва",       "Стена",     "Ελληνικά",
+        "LCD Wall",     "大屏 LCD",  "Wall [*]",     "会议室 3F",    "",          "Ärzte & Co.",
+        "İstanbul",     "ÉCRAN",     "Привет мир",   "Việt Nam",     "שלום עולם", "مرحبا بالعالم",
+        "สวัสดี",
     };
     for (const char* title : titles) {
         SCOPED_TRACE(title);
@@ -108,9 +113,9 @@ TEST(TitleText, UnicodeTitlesWithAccentsAndOtherAlphabetsStayUtf8) {
 
 TEST(TitleText, WholeCp936Characters) {
     EXPECT_TRUE(IsCompleteCp936("\xCF\xB5\xCD\xB3"));
-    EXPECT_TRUE(IsCompleteCp936("A\x80"));           // the euro sign
-    EXPECT_FALSE(IsCompleteCp936("\xCF"));            // a lead byte cut off
-    EXPECT_FALSE(IsCompleteCp936("\xCF\x7F"));       // no such trail byte
+    EXPECT_TRUE(IsCompleteCp936("A\x80"));      // the euro sign
+    EXPECT_FALSE(IsCompleteCp936("\xCF"));      // a lead byte cut off
+    EXPECT_FALSE(IsCompleteCp936("\xCF\x7F"));  // no such trail byte
     EXPECT_FALSE(IsCompleteCp936("\xFF\xA1"));
 }
 
@@ -122,7 +127,7 @@ TEST(TitleText, ACutAtTheReadLimitNeverLeavesHalfACharacter) {
     };
     const Case cases[] = {
         {"code page 936", "\xBE\xD8", "矩"},  // 2048 bytes: the cut leaves a lead byte
-        {"UTF-8", "矩", "矩"},                 // 2049 bytes: the cut leaves two of three
+        {"UTF-8", "矩", "矩"},                // 2049 bytes: the cut leaves two of three
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,24 +28,28 @@ std::string Outcome(const std::string& text) {
     const std::optional<VideohubRequest> request = ParseVideohubBlock(blocks[0]);
     if (!request) return "NAK";
     switch (request->kind) {
-    case VideohubRequest::Kind::Ping: return "ping";
-    case VideohubRequest::Kind::Dump: return "dump " + request->header;
-    case VideohubRequest::Kind::Routing: {
-        std::string routes = "routes";
-        for (const auto& [output, input] : request->routes) routes += " " + std::to_string(output) + "<" + std::to_string(input);
-        return routes;
-    }
-    case VideohubRequest::Kind::InputLabels:
-    case VideohubRequest::Kind::OutputLabels: {
-        std::string labels = request->kind == VideohubRequest::Kind::InputLabels ? "inputs" : "outputs";
-        for (const auto& [channel, name] : request->labels) labels += " " + std::to_string(channel) + "=" + name;
-        return labels;
-    }
-    case VideohubRequest::Kind::Locks: {
-        std::string locks = "locks";
-        for (const auto& [output, what] : request->locks) locks += " " + std::to_string(output) + what;
-        return locks;
-    }
+        case VideohubRequest::Kind::Ping:
+            return "ping";
+        case VideohubRequest::Kind::Dump:
+            return "dump " + request->header;
+        case VideohubRequest::Kind::Routing: {
+            std::string routes = "routes";
+            for (const auto& [output, input] : request->routes)
+                routes += " " + std::to_string(output) + "<" + std::to_string(input);
+            return routes;
+        }
+        case VideohubRequest::Kind::InputLabels:
+        case VideohubRequest::Kind::OutputLabels: {
+            std::string labels = request->kind == VideohubRequest::Kind::InputLabels ? "inputs" : "outputs";
+            for (const auto& [channel, name] : request->labels)
+                labels += " " + std::to_string(channel) + "=" + name;
+            return labels;
+        }
+        case VideohubRequest::Kind::Locks: {
+            std::string locks = "locks";
+            for (const auto& [output, what] : request->locks) locks += " " + std::to_string(output) + what;
+            return locks;
+        }
     }
     return "?";
 }
@@ -114,10 +118,14 @@ TEST(VideohubBlocks, TheDumpSaysTheRouterAsTheDocumentDoes) {
     RoutingRecord::Routing outputs{};
     outputs[11] = 3;
     const std::string dump = VideohubDump("0123456789AB", labels, owners, 7, outputs);
-    EXPECT_EQ(dump.rfind("PROTOCOL PREAMBLE:\nVersion: 2.8\n\nVIDEOHUB DEVICE:\nDevice present: true\n", 0), 0u);
-    EXPECT_NE(dump.find("\nUnique ID: 0123456789AB\nVideo inputs: 32\nVideo processing units: 0\nVideo outputs: 32\n"
-                        "Video monitoring outputs: 0\nSerial ports: 0\n\nINPUT LABELS:\n0 Input 1\n1 Input 2\n2 Camera 3\n"),
-              std::string::npos);
+    EXPECT_EQ(dump.rfind("PROTOCOL PREAMBLE:\nVersion: 2.8\n\nVIDEOHUB DEVICE:\nDevice present: true\n", 0),
+              0u);
+    EXPECT_NE(
+        dump.find(
+            "\nUnique ID: 0123456789AB\nVideo inputs: 32\nVideo processing units: 0\nVideo outputs: 32\n"
+            "Video monitoring outputs: 0\nSerial ports: 0\n\nINPUT LABELS:\n0 Input 1\n1 Input 2\n2 Camera "
+            "3\n"),
+        std::string::npos);
     EXPECT_NE(dump.find("\n31 Output 32\n\nVIDEO OUTPUT LOCKS:\n0 U\n"), std::string::npos);
     EXPECT_NE(dump.find("\n4 O\n5 L\n6 U\n"), std::string::npos);
     // An output never commanded shows input 0.
@@ -139,7 +147,8 @@ TEST(LabelsFile, NamesInAnyScriptRoundTripAndBadLinesAreLeftOutAndSaid) {
     labels.inputs[31] = "摄像机 32";
     labels.outputs[11] = "Stage left — Bühne";
     const std::string file = FormatLabelsFile(labels);
-    EXPECT_NE(file.find("[Inputs]\r\n1=Camera 1\r\n32=摄像机 32\r\n[Outputs]\r\n12=Stage left"), std::string::npos);
+    EXPECT_NE(file.find("[Inputs]\r\n1=Camera 1\r\n32=摄像机 32\r\n[Outputs]\r\n12=Stage left"),
+              std::string::npos);
     std::vector<std::string> problems;
     EXPECT_EQ(ParseLabelsFile(file, &problems), labels);
     EXPECT_TRUE(problems.empty());
@@ -149,17 +158,20 @@ TEST(LabelsFile, NamesInAnyScriptRoundTripAndBadLinesAreLeftOutAndSaid) {
         return l;
     }());
 
-    const std::string hostile = "[Inputs]\n"
-                                "1=ok\n"
-                                "0=zero\n"
-                                "33=beyond\n"
-                                "x=letters\n"
-                                "2=\x1b]0;title\x07\n"
-                                "3=" + std::string(65, 'y') + "\n"
-                                "4=\xc3\x28\n"
-                                "1=again\n"
-                                "[Cameras]\n"
-                                "5=elsewhere\n";
+    const std::string hostile =
+        "[Inputs]\n"
+        "1=ok\n"
+        "0=zero\n"
+        "33=beyond\n"
+        "x=letters\n"
+        "2=\x1b]0;title\x07\n"
+        "3=" +
+        std::string(65, 'y') +
+        "\n"
+        "4=\xc3\x28\n"
+        "1=again\n"
+        "[Cameras]\n"
+        "5=elsewhere\n";
     problems.clear();
     const ChannelLabels read = ParseLabelsFile(hostile, &problems);
     EXPECT_EQ(read.inputs[0], "ok");
@@ -187,7 +199,9 @@ protected:
             sent += routes.size();
             return true;
         };
-        panel.name = [](const std::string&, bool, const std::vector<std::pair<int, std::string>>&) { return true; };
+        panel.name = [](const std::string&, bool, const std::vector<std::pair<int, std::string>>&) {
+            return true;
+        };
         server = std::make_unique<VideohubServer>(std::move(panel), "0123456789AB", limits);
         const std::string where = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
         ASSERT_TRUE(server->Start(ParseListenSettings(where, "", "")).ok());

@@ -28,7 +28,8 @@ void WindowTest::TearDown() {
 }
 
 AppPaths WindowTest::paths() const {
-    return {QCoreApplication::applicationFilePath().toStdString(), folder.path(),
+    return {QCoreApplication::applicationFilePath().toStdString(),
+            folder.path(),
             {folder.file("ports"), folder.file("dev"), folder.file("sys"), folder.file("locks"), {}},
             {}};
 }

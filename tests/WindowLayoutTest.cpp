@@ -3,8 +3,6 @@
 #include "LogView.h"
 
 #include <QApplication>
-#include <QTest>
-#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -12,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
+#include <QTest>
 
 namespace {
 
@@ -91,8 +91,8 @@ TEST_F(WindowLayoutTest, EveryLabelsTextFitsInEitherLanguage) {
 
 TEST_F(WindowLayoutTest, HiddenControlsExistAndStayHidden) {
     QtPanel& form = startWindow();
-    const char* hiddenInGroup[] = {"Label3", "Label5", "Label7", "Label8", "Button2", "Button3",
-                                   "Button4", "text_edit"};
+    const char* hiddenInGroup[] = {"Label3",  "Label5",  "Label7",  "Label8",
+                                   "Button2", "Button3", "Button4", "text_edit"};
     for (const char* name : hiddenInGroup) {
         SCOPED_TRACE(name);
         QWidget* w = form.findChild<QWidget*>(name);
@@ -120,15 +120,50 @@ TEST_F(WindowLayoutTest, HiddenControlsExistAndStayHidden) {
 
 TEST_F(WindowLayoutTest, TheLedPanelHoldsItsControlsDisabled) {
     QtPanel& form = startWindow();
-    const char* panel[] = {
-        "Label9", "Label10", "Label11", "Label12", "Label13", "Label14", "Label17", "Label16",
-        "Label18", "Label15", "Button13", "Button14", "Button15", "Button17", "Button16", "Button20",
-        "Button19", "Button18", "TrackBar_Scaler_X_Pos", "TrackBar_Scaler_Y_Pos",
-        "TrackBar_Scaler_Width", "TrackBar_Scaler_Height", "TrackBar_Cut_X_Pos", "TrackBar_Cut_Y_Pos",
-        "TrackBar_Cut_Width", "Cut_Scaler_Height", "Button21", "Button27", "Button26", "Button25",
-        "Button24", "Button23", "Button22", "Button28", "Scaler_X_Pos", "Scaler_Y_Pos",
-        "Scaler_Width", "Scaler_Height", "Cut_X_Pos", "Cut_Y_Pos", "Cut_Width", "Cut_Height",
-        "Button29", "Button30"};
+    const char* panel[] = {"Label9",
+                           "Label10",
+                           "Label11",
+                           "Label12",
+                           "Label13",
+                           "Label14",
+                           "Label17",
+                           "Label16",
+                           "Label18",
+                           "Label15",
+                           "Button13",
+                           "Button14",
+                           "Button15",
+                           "Button17",
+                           "Button16",
+                           "Button20",
+                           "Button19",
+                           "Button18",
+                           "TrackBar_Scaler_X_Pos",
+                           "TrackBar_Scaler_Y_Pos",
+                           "TrackBar_Scaler_Width",
+                           "TrackBar_Scaler_Height",
+                           "TrackBar_Cut_X_Pos",
+                           "TrackBar_Cut_Y_Pos",
+                           "TrackBar_Cut_Width",
+                           "Cut_Scaler_Height",
+                           "Button21",
+                           "Button27",
+                           "Button26",
+                           "Button25",
+                           "Button24",
+                           "Button23",
+                           "Button22",
+                           "Button28",
+                           "Scaler_X_Pos",
+                           "Scaler_Y_Pos",
+                           "Scaler_Width",
+                           "Scaler_Height",
+                           "Cut_X_Pos",
+                           "Cut_Y_Pos",
+                           "Cut_Width",
+                           "Cut_Height",
+                           "Button29",
+                           "Button30"};
     ASSERT_EQ(std::size(panel), 44u);
     for (const char* name : panel) {
         SCOPED_TRACE(name);
@@ -141,7 +176,7 @@ TEST_F(WindowLayoutTest, TheLedPanelHoldsItsControlsDisabled) {
 
     const char* values[] = {"960", "540", "960", "540", "960", "600", "960", "600"};
     const char* valueLabels[] = {"Scaler_X_Pos", "Scaler_Y_Pos", "Scaler_Width", "Scaler_Height",
-                                 "Cut_X_Pos", "Cut_Y_Pos", "Cut_Width", "Cut_Height"};
+                                 "Cut_X_Pos",    "Cut_Y_Pos",    "Cut_Width",    "Cut_Height"};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(control<QLabel>(valueLabels[i])->text(), values[i]);
     for (auto* slider : form.findChildren<QSlider*>()) {
         SCOPED_TRACE(slider->objectName().toStdString());
@@ -191,11 +226,11 @@ TEST_F(WindowLayoutTest, ListsHoldTheirItems) {
 TEST_F(WindowLayoutTest, TabOrderFollowsTheLayout) {
     startWindow();
     const QStringList order = {
-        "ComboBox_COM", "com_connect", "Button2", "Button3", "Button4", "Button5", "Button6",
-        "Button7", "Button8", "Button9", "Button10", "Button11", "text_edit", "Button12",
-        "Button_reflash", "language_select", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5",
-        "BitBtn6", "BitBtn7", "BitBtn8", "BitBtn9", "BitBtn10", "BitBtn11", "BitBtn12", "BitBtn13",
-        "ComboBox1", "ComboBox2", "ComboBox3", "Memo1"};
+        "ComboBox_COM",   "com_connect",     "Button2",   "Button3",   "Button4",  "Button5",   "Button6",
+        "Button7",        "Button8",         "Button9",   "Button10",  "Button11", "text_edit", "Button12",
+        "Button_reflash", "language_select", "BitBtn1",   "BitBtn2",   "BitBtn3",  "BitBtn4",   "BitBtn5",
+        "BitBtn6",        "BitBtn7",         "BitBtn8",   "BitBtn9",   "BitBtn10", "BitBtn11",  "BitBtn12",
+        "BitBtn13",       "ComboBox1",       "ComboBox2", "ComboBox3", "Memo1"};
     QStringList chain;
     QWidget* w = control<QWidget>("ComboBox_COM");
     do {
@@ -217,9 +252,9 @@ TEST_F(WindowLayoutTest, TabWalksOnlyTheControlsTheOperatorSees) {
         EXPECT_GE(button->x(), control<QWidget>("GroupBox1")->width());
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     }
-    const QStringList seen = {"ComboBox_COM", "com_connect", "Button6",   "Button7",
+    const QStringList seen = {"ComboBox_COM", "com_connect", "Button6",        "Button7",
                               "Button8",      "Button11",    "Button_reflash", "language_select",
-                              "ComboBox1",    "ComboBox2",   "ComboBox3", "Memo1"};
+                              "ComboBox1",    "ComboBox2",   "ComboBox3",      "Memo1"};
     control<QWidget>("ComboBox_COM")->setFocus();
     QStringList walked;
     for (int i = 0; i < seen.size(); ++i) {

@@ -30,20 +30,33 @@ Script ScriptOf(char32_t c) {
         Script script;
     };
     static const Range kRanges[] = {
-        {0x20, 0x7E, Script::Common},       {0x09, 0x09, Script::Common},
-        {0xA0, 0xBF, Script::Common},       {0xC0, 0xFF, Script::Latin},        // Latin-1 letters
-        {0x100, 0x17F, Script::Latin},      {0x1CD, 0x1DC, Script::Latin},      // Latin Extended-A, pinyin
-        {0x218, 0x21B, Script::Latin},      {0x386, 0x3CE, Script::Greek},      // Romanian; modern Greek
-        {0x1E00, 0x1EFF, Script::Latin},    {0x5D0, 0x5EA, Script::Hebrew},     // Vietnamese; Hebrew letters
-        {0x620, 0x64A, Script::Arabic},     {0x660, 0x669, Script::Arabic},     // Arabic letters, digits
+        {0x20, 0x7E, Script::Common},
+        {0x09, 0x09, Script::Common},
+        {0xA0, 0xBF, Script::Common},
+        {0xC0, 0xFF, Script::Latin},  // Latin-1 letters
+        {0x100, 0x17F, Script::Latin},
+        {0x1CD, 0x1DC, Script::Latin},  // Latin Extended-A, pinyin
+        {0x218, 0x21B, Script::Latin},
+        {0x386, 0x3CE, Script::Greek},  // Romanian; modern Greek
+        {0x1E00, 0x1EFF, Script::Latin},
+        {0x5D0, 0x5EA, Script::Hebrew},  // Vietnamese; Hebrew letters
+        {0x620, 0x64A, Script::Arabic},
+        {0x660, 0x669, Script::Arabic},  // Arabic letters, digits
         {0xE01, 0xE5B, Script::Thai},
-        {0x400, 0x45F, Script::Cyrillic},   {0x2000, 0x206F, Script::Common},   // punctuation
-        {0x20A0, 0x20CF, Script::Common},   {0x2100, 0x21FF, Script::Common},   // currency, letterlike, arrows
-        {0x2460, 0x27BF, Script::Common},   {0x3000, 0x30FF, Script::Common},   // symbols; CJK punctuation, kana
-        {0x3400, 0x4DBF, Script::Common},   {0x4E00, 0x9FFF, Script::Common},   // CJK ideographs
-        {0xAC00, 0xD7AF, Script::Common},   {0xF900, 0xFAFF, Script::Common},   // Hangul; CJK compatibility
-        {0xFE30, 0xFE4F, Script::Common},   {0xFF00, 0xFFEF, Script::Common},   // CJK forms; full width
-        {0x1F300, 0x1FAFF, Script::Common}, {0x20000, 0x2FA1F, Script::Common},  // emoji; CJK extensions
+        {0x400, 0x45F, Script::Cyrillic},
+        {0x2000, 0x206F, Script::Common},  // punctuation
+        {0x20A0, 0x20CF, Script::Common},
+        {0x2100, 0x21FF, Script::Common},  // currency, letterlike, arrows
+        {0x2460, 0x27BF, Script::Common},
+        {0x3000, 0x30FF, Script::Common},  // symbols; CJK punctuation, kana
+        {0x3400, 0x4DBF, Script::Common},
+        {0x4E00, 0x9FFF, Script::Common},  // CJK ideographs
+        {0xAC00, 0xD7AF, Script::Common},
+        {0xF900, 0xFAFF, Script::Common},  // Hangul; CJK compatibility
+        {0xFE30, 0xFE4F, Script::Common},
+        {0xFF00, 0xFFEF, Script::Common},  // CJK forms; full width
+        {0x1F300, 0x1FAFF, Script::Common},
+        {0x20000, 0x2FA1F, Script::Common},  // emoji; CJK extensions
     };
     for (const Range& r : kRanges) {
         if (c >= r.first && c <= r.last) return r.script;
@@ -51,7 +64,9 @@ Script ScriptOf(char32_t c) {
     return Script::Implausible;
 }
 
-bool IsAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsUpper(char32_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE) || (c >= 0x386 && c <= 0x3AB) ||
@@ -107,6 +122,7 @@ std::string DisplayText(const std::string& bytes) {
     // The GBK reading must itself be whole text: no byte pair without a
     // character (the user-defined area), else the UTF-8 stands.
     const std::string gbk = Cp936ToUtf8(bytes);
-    if (gbk.find("\xEF\xBF\xBD") != std::string::npos && bytes.find("\xEF\xBF\xBD") == std::string::npos) return bytes;
+    if (gbk.find("\xEF\xBF\xBD") != std::string::npos && bytes.find("\xEF\xBF\xBD") == std::string::npos)
+        return bytes;
     return gbk;
 }

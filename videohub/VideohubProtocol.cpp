@@ -35,7 +35,9 @@ std::vector<int> Every() {
     return all;
 }
 
-std::string Block(const std::string& header, const std::string& items) { return header + ":\n" + items + "\n"; }
+std::string Block(const std::string& header, const std::string& items) {
+    return header + ":\n" + items + "\n";
+}
 
 }  // namespace
 
@@ -79,8 +81,8 @@ std::optional<VideohubRequest> ParseVideohubBlock(const VideohubBlock& block) {
         request.kind = VideohubRequest::Kind::Ping;
         return request;
     }
-    const bool known = header == kRouting || header == kInputLabels || header == kOutputLabels || header == kLocks ||
-                       header == kPreamble || header == kDevice;
+    const bool known = header == kRouting || header == kInputLabels || header == kOutputLabels ||
+                       header == kLocks || header == kPreamble || header == kDevice;
     if (!known) return std::nullopt;
     if (block.lines.empty()) {
         request.kind = VideohubRequest::Kind::Dump;
@@ -111,22 +113,30 @@ std::optional<VideohubRequest> ParseVideohubBlock(const VideohubBlock& block) {
     return request;
 }
 
-std::string AckText() { return "ACK\n\n"; }
-std::string NakText() { return "NAK\n\n"; }
+std::string AckText() {
+    return "ACK\n\n";
+}
+std::string NakText() {
+    return "NAK\n\n";
+}
 
-std::string PreambleBlock() { return Block(kPreamble, std::string("Version: ") + kVideohubProtocolVersion + "\n"); }
+std::string PreambleBlock() {
+    return Block(kPreamble, std::string("Version: ") + kVideohubProtocolVersion + "\n");
+}
 
 std::string DeviceBlock(const std::string& uniqueId) {
     return Block(kDevice,
                  "Device present: true\n"
                  "Model name: LCD Wall Control 32x32\n"
                  "Friendly name: LCD Wall Control\n"
-                 "Unique ID: " + uniqueId + "\n"
-                 "Video inputs: 32\n"
-                 "Video processing units: 0\n"
-                 "Video outputs: 32\n"
-                 "Video monitoring outputs: 0\n"
-                 "Serial ports: 0\n");
+                 "Unique ID: " +
+                     uniqueId +
+                     "\n"
+                     "Video inputs: 32\n"
+                     "Video processing units: 0\n"
+                     "Video outputs: 32\n"
+                     "Video monitoring outputs: 0\n"
+                     "Serial ports: 0\n");
 }
 
 std::string StoredLabel(bool inputs, int channel, const std::string& requested) {
@@ -139,7 +149,8 @@ std::string LabelsBlock(bool inputs, const ChannelLabels& labels, const std::vec
     for (const int k : only.empty() ? Every() : only) {
         const std::string& name = inputs ? labels.inputs[k] : labels.outputs[k];
         items += std::to_string(k) + " " +
-                 (name.empty() ? std::string(inputs ? "Input " : "Output ") + std::to_string(k + 1) : name) + "\n";
+                 (name.empty() ? std::string(inputs ? "Input " : "Output ") + std::to_string(k + 1) : name) +
+                 "\n";
     }
     return Block(inputs ? kInputLabels : kOutputLabels, items);
 }

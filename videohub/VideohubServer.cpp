@@ -47,7 +47,8 @@ public:
 
     void Opened(ClientContext& client) override {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        client.Reply(VideohubDump(m_state->uniqueId, m_state->labels, m_state->owners, client.Id(), m_state->outputs));
+        client.Reply(
+            VideohubDump(m_state->uniqueId, m_state->labels, m_state->owners, client.Id(), m_state->outputs));
     }
     void Received(const uint8_t* data, size_t size, ClientContext& client) override {
         for (const VideohubBlock& block : m_splitter.Feed(data, size)) Take(block, client);
@@ -105,76 +106,83 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
         return;
     }
     switch (request->kind) {
-    case VideohubRequest::Kind::Ping: client.Reply(AckText()); return;
-    case VideohubRequest::Kind::Dump:
-        client.ReplyWhenDue([state = m_state, header = request->header, viewer = client.Id()] {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            std::string blockText;
-            if (header == "PROTOCOL PREAMBLE") blockText = PreambleBlock();
-            if (header == "VIDEOHUB DEVICE") blockText = DeviceBlock(state->uniqueId);
-            if (header == "INPUT LABELS") blockText = LabelsBlock(true, state->labels);
-            if (header == "OUTPUT LABELS") blockText = LabelsBlock(false, state->labels);
-            if (header == "VIDEO OUTPUT LOCKS") blockText = LocksBlock(state->owners, viewer);
-            if (header == "VIDEO OUTPUT ROUTING") blockText = RoutingBlock(state->outputs);
-            return AckText() + blockText;
-        });
-        return;
-    case VideohubRequest::Kind::Locks: Lock(*request, client); return;
-    case VideohubRequest::Kind::Routing: {
-        std::vector<std::pair<int, int>> routes;  // 1-based input, output
-        for (const auto& [output, input] : request->routes) routes.emplace_back(input + 1, output + 1);
-        SubmitBlock(client, [state = m_state, panel = m_panel, address = client.Address(), id = client.Id(),
-                             outputs = request->routes, routes] {
-            {
-                // An output another client holds is not this client's to route.
+        case VideohubRequest::Kind::Ping:
+            client.Reply(AckText());
+            return;
+        case VideohubRequest::Kind::Dump:
+            client.ReplyWhenDue([state = m_state, header = request->header, viewer = client.Id()] {
                 std::lock_guard<std::mutex> lock(state->mutex);
-                for (const auto& route : outputs) {
-                    const uint64_t owner = state->owners[route.first];
-                    if (owner != 0 && owner != id) return false;
+                std::string blockText;
+                if (header == "PROTOCOL PREAMBLE") blockText = PreambleBlock();
+                if (header == "VIDEOHUB DEVICE") blockText = DeviceBlock(state->uniqueId);
+                if (header == "INPUT LABELS") blockText = LabelsBlock(true, state->labels);
+                if (header == "OUTPUT LABELS") blockText = LabelsBlock(false, state->labels);
+                if (header == "VIDEO OUTPUT LOCKS") blockText = LocksBlock(state->owners, viewer);
+                if (header == "VIDEO OUTPUT ROUTING") blockText = RoutingBlock(state->outputs);
+                return AckText() + blockText;
+            });
+            return;
+        case VideohubRequest::Kind::Locks:
+            Lock(*request, client);
+            return;
+        case VideohubRequest::Kind::Routing: {
+            std::vector<std::pair<int, int>> routes;  // 1-based input, output
+            for (const auto& [output, input] : request->routes) routes.emplace_back(input + 1, output + 1);
+            SubmitBlock(client, [state = m_state, panel = m_panel, address = client.Address(),
+                                 id = client.Id(), outputs = request->routes, routes] {
+                {
+                    // An output another client holds is not this client's to route.
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    for (const auto& route : outputs) {
+                        const uint64_t owner = state->owners[route.first];
+                        if (owner != 0 && owner != id) return false;
+                    }
                 }
-            }
-            return panel->route(address, routes);
-        });
-        return;
-    }
-    case VideohubRequest::Kind::InputLabels:
-    case VideohubRequest::Kind::OutputLabels: {
-        const bool inputs = request->kind == VideohubRequest::Kind::InputLabels;
-        std::vector<std::pair<int, std::string>> names;
-        for (const auto& [channel, name] : request->labels) names.emplace_back(channel, StoredLabel(inputs, channel, name));
-        SubmitBlock(client, [panel = m_panel, address = client.Address(), inputs, names] {
-            return panel->name(address, inputs, names);
-        });
-        return;
-    }
+                return panel->route(address, routes);
+            });
+            return;
+        }
+        case VideohubRequest::Kind::InputLabels:
+        case VideohubRequest::Kind::OutputLabels: {
+            const bool inputs = request->kind == VideohubRequest::Kind::InputLabels;
+            std::vector<std::pair<int, std::string>> names;
+            for (const auto& [channel, name] : request->labels)
+                names.emplace_back(channel, StoredLabel(inputs, channel, name));
+            SubmitBlock(client, [panel = m_panel, address = client.Address(), inputs, names] {
+                return panel->name(address, inputs, names);
+            });
+            return;
+        }
     }
 }
 
 // Runs a block's work on the panel's thread: ACK or NAK, then what changed
 // meanwhile, which the other clients get at once.
 void VideohubSession::SubmitBlock(ClientContext& client, std::function<bool()> work) {
-    const bool taken = client.Submit([state = m_state, server = m_server, id = client.Id(), work = std::move(work)] {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->requester = id;
-            state->changedOutputs.clear();
-            state->changedInputNames.clear();
-            state->changedOutputNames.clear();
-        }
-        const bool ok = work();
-        std::string changes;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->requester = 0;
-            changes = ChangeBlocks(*state, state->changedOutputs, state->changedInputNames, state->changedOutputNames);
-        }
-        if (!changes.empty()) {
-            server->ForEachClient([&](ClientSession&, ClientContext& other) {
-                if (other.Id() != id) other.Send(changes);
-            });
-        }
-        return (ok ? AckText() : NakText()) + changes;
-    });
+    const bool taken =
+        client.Submit([state = m_state, server = m_server, id = client.Id(), work = std::move(work)] {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->requester = id;
+                state->changedOutputs.clear();
+                state->changedInputNames.clear();
+                state->changedOutputNames.clear();
+            }
+            const bool ok = work();
+            std::string changes;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->requester = 0;
+                changes = ChangeBlocks(*state, state->changedOutputs, state->changedInputNames,
+                                       state->changedOutputNames);
+            }
+            if (!changes.empty()) {
+                server->ForEachClient([&](ClientSession&, ClientContext& other) {
+                    if (other.Id() != id) other.Send(changes);
+                });
+            }
+            return (ok ? AckText() : NakText()) + changes;
+        });
     if (!taken) client.Reply(NakText());
 }
 
@@ -217,7 +225,8 @@ VideohubServer::VideohubServer(Panel panel, std::string uniqueId, ControlLimits 
     auto server = std::make_shared<ClientServer*>(nullptr);
     m_server = std::make_unique<ClientServer>(
         sessionPanel->post,
-        [state = m_state, sessionPanel, server, blockEndMs = limits.firstLineMs](uint64_t, const std::string&) {
+        [state = m_state, sessionPanel, server, blockEndMs = limits.firstLineMs](uint64_t,
+                                                                                 const std::string&) {
             return std::make_unique<VideohubSession>(state, sessionPanel, *server, blockEndMs);
         },
         NakText(), limits);
@@ -271,7 +280,8 @@ void VideohubServer::SetLabels(const ChannelLabels& labels) {
         }
         changes = ChangeBlocks(*m_state, {}, inputs, outputs);
     }
-    if (!changes.empty()) m_server->ForEachClient([&](ClientSession&, ClientContext& client) { client.Send(changes); });
+    if (!changes.empty())
+        m_server->ForEachClient([&](ClientSession&, ClientContext& client) { client.Send(changes); });
 }
 
 std::string VideohubUniqueId(const std::string& seed) {

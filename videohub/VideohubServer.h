@@ -29,7 +29,8 @@ public:
         std::function<bool(const std::string& client, const std::vector<std::pair<int, int>>& routes)> route;
         // Sets the names (0-based channels, "" : none) and keeps them; false
         // when they cannot be kept.
-        std::function<bool(const std::string& client, bool inputs, const std::vector<std::pair<int, std::string>>& names)>
+        std::function<bool(const std::string& client, bool inputs,
+                           const std::vector<std::pair<int, std::string>>& names)>
             name;
     };
 

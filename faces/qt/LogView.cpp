@@ -190,7 +190,8 @@ int LogView::caretColumn() const {
 }
 
 LogModel::Pos LogView::hitTest(const QPoint& point) const {
-    const long long rowOnScreen = static_cast<long long>(std::floor(qreal(point.y() - kMargin) / m_rowHeight));
+    const long long rowOnScreen =
+        static_cast<long long>(std::floor(qreal(point.y() - kMargin) / m_rowHeight));
     const long long row = std::max<long long>(0, static_cast<long long>(m_model.TopRow()) + rowOnScreen);
     return m_model.PosAt(static_cast<size_t>(row), point.x() - kMargin);
 }
@@ -243,8 +244,8 @@ QMenu* LogView::createContextMenu(QWidget* parent) {
     copyAction->setEnabled(hasSelection());
     connect(copyAction, &QAction::triggered, this, [this] { copy(); });
     menu->addSeparator();
-    QAction* selectAllAction = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All") +
-                                               accel(QKeySequence::SelectAll));
+    QAction* selectAllAction = menu->addAction(
+        QCoreApplication::translate("QWidgetTextControl", "Select All") + accel(QKeySequence::SelectAll));
     selectAllAction->setObjectName(QStringLiteral("select-all"));
     selectAllAction->setEnabled(m_model.LineCount() > 1 || !m_model.Line(0).empty());
     connect(selectAllAction, &QAction::triggered, this, [this] { selectAll(); });
@@ -347,25 +348,27 @@ void LogView::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImHints:
-        return static_cast<int>(Qt::ImhMultiLine);
-    case Qt::ImFont:
-        return font();
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition:
-        return caretColumn();
-    case Qt::ImSurroundingText:
-        return FromUtf8(m_model.Line(m_model.Caret().line));
-    case Qt::ImCursorRectangle: {
-        const LogModel::Pos caret = m_model.Caret();
-        const long long row = static_cast<long long>(m_model.RowOf(caret)) - static_cast<long long>(m_model.TopRow());
-        const int x = kMargin + static_cast<int>(m_model.XOf(caret));
-        return QRect(x, kMargin + static_cast<int>(row) * m_rowHeight, 1, m_rowHeight).translated(viewport()->pos());
-    }
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+            return caretColumn();
+        case Qt::ImSurroundingText:
+            return FromUtf8(m_model.Line(m_model.Caret().line));
+        case Qt::ImCursorRectangle: {
+            const LogModel::Pos caret = m_model.Caret();
+            const long long row =
+                static_cast<long long>(m_model.RowOf(caret)) - static_cast<long long>(m_model.TopRow());
+            const int x = kMargin + static_cast<int>(m_model.XOf(caret));
+            return QRect(x, kMargin + static_cast<int>(row) * m_rowHeight, 1, m_rowHeight)
+                .translated(viewport()->pos());
+        }
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 
@@ -395,7 +398,8 @@ void LogView::mouseReleaseEvent(QMouseEvent* event) {
     m_dragging = false;
     m_dragScrollTimer.stop();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection()) clipboard->setText(selectedText(), QClipboard::Selection);
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include "form/PanelTables.h"
 #include "protocol/Commands.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -20,21 +21,20 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include "LogView.h"
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
-#include <QScreen>
 #include <QWindow>
+#include "LogView.h"
 
 #include <algorithm>
 
@@ -111,7 +111,8 @@ void QtPanel::FitLabel(QLabel* label) {
     const auto designed = m_designedWidth.find(label);
     if (designed == m_designedWidth.end()) return;
     const QMargins margins = label->contentsMargins();
-    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + margins.left() + margins.right();
+    const int needed =
+        label->fontMetrics().horizontalAdvance(label->text()) + margins.left() + margins.right();
     label->resize(std::max(designed->second, needed), label->height());
 }
 
@@ -223,7 +224,9 @@ void QtPanel::SetTitle(const std::string& text) {
     setWindowTitle(FromUtf8(text).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
-void QtPanel::SetToolTip(Control control, const std::string& text) { ControlWidget(control)->setToolTip(FromUtf8(text)); }
+void QtPanel::SetToolTip(Control control, const std::string& text) {
+    ControlWidget(control)->setToolTip(FromUtf8(text));
+}
 
 int QtPanel::SelectedIndex(Control list) const {
     auto* combo = qobject_cast<QComboBox*>(ControlWidget(list));
@@ -298,7 +301,8 @@ void QtPanel::SetBusy(bool busy) {
 
 void QtPanel::CallSoon(std::function<void()> work) {
     // A queued call into this window's thread; dropped with the window.
-    QMetaObject::invokeMethod(this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
 void QtPanel::Pause(int milliseconds) {
@@ -369,7 +373,8 @@ void QtPanel::FitOuterSize() {
     // resized, and a manager that frames the window where it stands does
     // neither.
     if (windowHandle() && windowHandle()->frameGeometry() == outer) return;
-    const QSize client(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    const QSize client(outer.width() - frame.left() - frame.right(),
+                       outer.height() - frame.top() - frame.bottom());
     resize(client);
     move(outer.topLeft());
 }

@@ -4,8 +4,8 @@
 #include "form/Unit1.h"
 #include "ui_Unit1.h"
 
-#include <QMetaObject>
 #include <QLabel>
+#include <QMetaObject>
 #include <QTranslator>
 #include <QWidget>
 
@@ -66,7 +66,8 @@ private:
     std::array<QWidget*, kControlCount> m_controls{};
     // The index of a control's widget in m_controls.
     size_t IndexOf(const QWidget* widget) const {
-        return static_cast<size_t>(std::find(m_controls.begin(), m_controls.end(), widget) - m_controls.begin());
+        return static_cast<size_t>(std::find(m_controls.begin(), m_controls.end(), widget) -
+                                   m_controls.begin());
     }
     std::array<bool, kControlCount> m_typed{};  // a list's text was typed, not chosen
     std::map<QLabel*, int> m_designedWidth;

@@ -18,7 +18,9 @@ int ScreenDpi() {
 
 }  // namespace
 
-int Scaled(int value, int dpi) { return MulDiv(value, dpi, 96); }
+int Scaled(int value, int dpi) {
+    return MulDiv(value, dpi, 96);
+}
 
 int WindowDpi(HWND window) {
     using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);

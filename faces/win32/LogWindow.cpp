@@ -83,7 +83,8 @@ void Layout(LogState& s) {
 void PlaceCaret(LogState& s) {
     if (GetFocus() != s.window) return;
     const LogModel::Pos caret = s.model.Caret();
-    const long long row = static_cast<long long>(s.model.RowOf(caret)) - static_cast<long long>(s.model.TopRow());
+    const long long row =
+        static_cast<long long>(s.model.RowOf(caret)) - static_cast<long long>(s.model.TopRow());
     if (row < 0 || row >= static_cast<long long>(s.model.VisibleRows())) {
         SetCaretPos(-s.rowHeight, -s.rowHeight);
     } else {
@@ -243,14 +244,30 @@ bool KeyDown(LogState& s, WPARAM key) {
     const bool control = GetKeyState(VK_CONTROL) < 0;
     auto move = [&](Move to) { s.model.MoveCaret(to, shift); };
     switch (key) {
-        case VK_LEFT: move(control ? Move::PreviousWord : Move::PreviousChar); break;
-        case VK_RIGHT: move(control ? Move::NextWord : Move::NextChar); break;
-        case VK_UP: move(Move::PreviousRow); break;
-        case VK_DOWN: move(Move::NextRow); break;
-        case VK_HOME: move(control ? Move::TextStart : Move::RowStart); break;
-        case VK_END: move(control ? Move::TextEnd : Move::RowEnd); break;
-        case VK_PRIOR: move(Move::PageUp); break;
-        case VK_NEXT: move(Move::PageDown); break;
+        case VK_LEFT:
+            move(control ? Move::PreviousWord : Move::PreviousChar);
+            break;
+        case VK_RIGHT:
+            move(control ? Move::NextWord : Move::NextChar);
+            break;
+        case VK_UP:
+            move(Move::PreviousRow);
+            break;
+        case VK_DOWN:
+            move(Move::NextRow);
+            break;
+        case VK_HOME:
+            move(control ? Move::TextStart : Move::RowStart);
+            break;
+        case VK_END:
+            move(control ? Move::TextEnd : Move::RowEnd);
+            break;
+        case VK_PRIOR:
+            move(Move::PageUp);
+            break;
+        case VK_NEXT:
+            move(Move::PageDown);
+            break;
         case VK_DELETE:
             if (shift) CopySelection(s);  // Shift+Delete cuts
             if (shift && !s.model.HasSelection()) return true;
@@ -309,15 +326,30 @@ void Scroll(LogState& s, int code) {
     GetScrollInfo(s.window, SB_VERT, &info);
     const auto page = static_cast<long long>(s.model.VisibleRows());
     switch (code) {
-        case SB_LINEUP: s.model.ScrollBy(-1); break;
-        case SB_LINEDOWN: s.model.ScrollBy(1); break;
-        case SB_PAGEUP: s.model.ScrollBy(-page); break;
-        case SB_PAGEDOWN: s.model.ScrollBy(page); break;
+        case SB_LINEUP:
+            s.model.ScrollBy(-1);
+            break;
+        case SB_LINEDOWN:
+            s.model.ScrollBy(1);
+            break;
+        case SB_PAGEUP:
+            s.model.ScrollBy(-page);
+            break;
+        case SB_PAGEDOWN:
+            s.model.ScrollBy(page);
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: s.model.ScrollTo(info.nTrackPos); break;
-        case SB_TOP: s.model.ScrollTo(0); break;
-        case SB_BOTTOM: s.model.ScrollTo(LLONG_MAX / 2); break;
-        default: return;
+        case SB_THUMBPOSITION:
+            s.model.ScrollTo(info.nTrackPos);
+            break;
+        case SB_TOP:
+            s.model.ScrollTo(0);
+            break;
+        case SB_BOTTOM:
+            s.model.ScrollTo(LLONG_MAX / 2);
+            break;
+        default:
+            return;
     }
     Sync(s);
 }

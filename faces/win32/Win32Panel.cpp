@@ -100,7 +100,9 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-std::u16string Utf16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Utf16(const std::wstring& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 // A combo box's entries, in their order.
 std::vector<std::u16string> Entries(HWND combo) {
@@ -109,7 +111,8 @@ std::vector<std::u16string> Entries(HWND combo) {
     for (int i = 0; i < count; ++i) {
         const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring entry(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
-        const auto got = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+        const auto got =
+            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
         entry.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
         entries.push_back(Utf16(entry));
     }
@@ -149,11 +152,12 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     // The program's own icon (resource 1), big and small; the system's where
     // the module carries none.
     const auto icon = [instance](int width, int height) {
-        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(width),
-                                             GetSystemMetrics(height), LR_SHARED));
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(width), GetSystemMetrics(height), LR_SHARED));
     };
     windowClass.hIcon = icon(SM_CXICON, SM_CYICON);
-    if (!windowClass.hIcon) windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    if (!windowClass.hIcon)
+        windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     windowClass.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
@@ -161,8 +165,8 @@ Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     LogWindow::Register(instance);
 
     m_window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, L"", kWindowStyle, kDesignedFrame.x,
-                               kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr, nullptr,
-                               instance, this);
+                               kDesignedFrame.y, kDesignedFrame.width, kDesignedFrame.height, nullptr,
+                               nullptr, instance, this);
     m_callTarget = m_window;
     // At the DPI of the monitor the window starts on; WM_DPICHANGED tells
     // of a move to another.
@@ -181,7 +185,9 @@ void Win32Panel::ApplyScale(int dpi) {
     if (oldStepFont) DeleteObject(oldStepFont);
 }
 
-int Win32Panel::Scale(int value) const { return Scaled(value, m_dpi); }
+int Win32Panel::Scale(int value) const {
+    return Scaled(value, m_dpi);
+}
 
 void Win32Panel::LayOut() {
     // Every control at its designed place and size times the scale, in the
@@ -205,7 +211,9 @@ FrameBox Win32Panel::ScaledBox(const ControlLayout& c) const {
     return {Scale(c.x), Scale(c.y), Scale(c.width), height};
 }
 
-HFONT Win32Panel::FontOf(const ControlLayout& c) const { return c.pointSize >= 10 ? m_stepFont : m_font; }
+HFONT Win32Panel::FontOf(const ControlLayout& c) const {
+    return c.pointSize >= 10 ? m_stepFont : m_font;
+}
 
 FrameBox Win32Panel::OuterFrame() const {
     // The form's place and client area times the scale; the frame around
@@ -258,13 +266,15 @@ HWND Win32Panel::ControlWindow(Control control) const {
 HWND Win32Panel::MakeControl(const ControlLayout& c) const {
     const WindowKind kind = WindowKindOf(c.kind);
     const bool seen = IsSeen(c);
-    DWORD style = WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c.tabIndex >= 0 ? WS_TABSTOP : 0);
+    DWORD style =
+        WS_CHILD | kind.style | (seen ? WS_VISIBLE : 0) | (seen && c.tabIndex >= 0 ? WS_TABSTOP : 0);
     const auto id = static_cast<INT_PTR>(kFirstControlId + ControlIndex(c.control));
     // Made where it belongs at the window's scale, in the font of the scale
     // (LayOutControl places it anew when the scale changes).
     const FrameBox box = ScaledBox(c);
-    HWND control = CreateWindowExW(kind.extendedStyle, kind.className, Wide(c.text), style, box.x, box.y, box.width,
-                                   box.height, m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
+    HWND control =
+        CreateWindowExW(kind.extendedStyle, kind.className, Wide(c.text), style, box.x, box.y, box.width,
+                        box.height, m_window, reinterpret_cast<HMENU>(id), m_instance, nullptr);
     auto* self = const_cast<Win32Panel*>(this);  // the subclasses' reference data
     switch (c.kind) {
         case ControlKind::ComboBox:
@@ -309,9 +319,11 @@ void Win32Panel::Show(int showCommand) {
     if (GetMonitorInfoW(MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& free = monitor.rcWork;
         const FrameBox workArea{static_cast<int>(free.left), static_cast<int>(free.top),
-                                 static_cast<int>(free.right - free.left), static_cast<int>(free.bottom - free.top)};
+                                static_cast<int>(free.right - free.left),
+                                static_cast<int>(free.bottom - free.top)};
         const FrameBox frame = KeepOnScreen(OuterFrame(), workArea);
-        SetWindowPos(m_window, nullptr, frame.x, frame.y, frame.width, frame.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(m_window, nullptr, frame.x, frame.y, frame.width, frame.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ShowWindow(m_window, showCommand);
     UpdateWindow(m_window);
@@ -453,12 +465,14 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Windows suggests, which keeps it under the pointer.
             ApplyScale(HIWORD(wParam));
             const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(m_window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case kCallSoonMessage: {
-            const std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
+            const std::unique_ptr<std::function<void()>> work(
+                reinterpret_cast<std::function<void()>*>(lParam));
             if (work && *work) (*work)();
             return 0;
         }
@@ -598,9 +612,9 @@ void Win32Panel::MakeToolTips() {
     // Made once the window shows: nobody points at a window before that,
     // and the tooltip control would only delay it.
     if (m_toolTip) return;
-    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
-                                m_instance, nullptr);
+    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr, m_instance, nullptr);
     SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);  // several lines, one a port
     for (size_t i = 0; i < kControlCount; ++i) {
         if (m_toolTipTexts[i]) ApplyToolTip(static_cast<Control>(i));
@@ -625,7 +639,8 @@ void Win32Panel::ApplyToolTip(Control control) {
         tool.hwnd = m_window;
         tool.uId = reinterpret_cast<UINT_PTR>(window);
         tool.lpszText = wide.data();
-        SendMessageW(m_toolTip, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(m_toolTip, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+                     reinterpret_cast<LPARAM>(&tool));
     }
     m_toolTipped[ControlIndex(control)] = true;
 }
@@ -714,14 +729,16 @@ void Win32Panel::SetBusy(bool busy) {
     if (busy) {
         m_cursorBeforeBusy = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
     } else {
-        SetCursor(m_cursorBeforeBusy ? m_cursorBeforeBusy : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+        SetCursor(m_cursorBeforeBusy ? m_cursorBeforeBusy
+                                     : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
         m_cursorBeforeBusy = nullptr;
     }
 }
 
 void Win32Panel::CallSoon(std::function<void()> work) {
     auto posted = std::make_unique<std::function<void()>>(std::move(work));
-    if (PostMessageW(m_callTarget, kCallSoonMessage, 0, reinterpret_cast<LPARAM>(posted.get()))) posted.release();
+    if (PostMessageW(m_callTarget, kCallSoonMessage, 0, reinterpret_cast<LPARAM>(posted.get())))
+        posted.release();
 }
 
 void Win32Panel::Pause(int milliseconds) {

@@ -211,7 +211,7 @@ TEST_F(ControlFormTest, NothingListensUnlessLcdwallIniAsksAndAllowsIt) {
     const std::string p = std::to_string(port);
     const struct {
         const char* what;
-        std::string ini;  // empty: no file
+        std::string ini;      // empty: no file
         std::string logLine;  // empty: none
     } cases[] = {
         {"no lcdwall.ini", "", ""},
@@ -251,7 +251,8 @@ TEST_F(ControlFormTest, NothingListensUnlessLcdwallIniAsksAndAllowsIt) {
     startForm();
     EXPECT_EQ(form->Server(), nullptr);
     ASSERT_EQ(view.log.size(), 1u);
-    EXPECT_EQ(view.LogText(0).rfind("Control server not started: cannot listen on 127.0.0.1:" + p + " (system error ", 0),
+    EXPECT_EQ(view.LogText(0).rfind(
+                  "Control server not started: cannot listen on 127.0.0.1:" + p + " (system error ", 0),
               0u)
         << view.LogText(0);
 }
@@ -326,8 +327,8 @@ TEST_F(ControlFormTest, EightClientsAndTheWindowAtOnceReconcile) {
             ControlClient c(port);  // the form's thread is pumped by the test
             const int input = k + 1;
             auto command = [input](int n) {
-                return "#" + std::to_string(n) + " ROUTE " + std::to_string(input) + " " + std::to_string(n % 32 + 1) +
-                       "\n";
+                return "#" + std::to_string(n) + " ROUTE " + std::to_string(input) + " " +
+                       std::to_string(n % 32 + 1) + "\n";
             };
             auto take = [&](const std::string& reply, int n) {
                 const std::string tag = "#" + std::to_string(n) + " ";

@@ -57,8 +57,12 @@ TEST_F(LineFormTest, EachCommandSendsItsBytesPausesAndEchoes) {
         {"route 10 to 10", {{in, 9}, {out, 9}}, C::Button6, {0x31, 0x30, 0x56, 0x31, 0x30, 0x2E}, true, 0},
         {"route 32 to 32", {{in, 31}, {out, 31}}, C::Button6, {0x33, 0x32, 0x56, 0x33, 0x32, 0x2E}, true, 0},
         {"route from no input", {{in, -1}, {out, 1}}, C::Button6, {0x30, 0x56, 0x32, 0x2E}, true, 0},
-        {"5 to all, whatever the output", {{in, 4}, {out, 20}}, C::Button11, {0x30, 0x35, 0x54, 0x4F, 0x41, 0x4C, 0x4C},
-         true, 0},
+        {"5 to all, whatever the output",
+         {{in, 4}, {out, 20}},
+         C::Button11,
+         {0x30, 0x35, 0x54, 0x4F, 0x41, 0x4C, 0x4C},
+         true,
+         0},
         {"17 to all", {{in, 16}}, C::Button11, {0x31, 0x37, 0x54, 0x4F, 0x41, 0x4C, 0x4C}, true, 0},
         {"no input to all", {{in, -1}}, C::Button11, {0x30, 0x30, 0x54, 0x4F, 0x41, 0x4C, 0x4C}, true, 0},
         {"recall scene 3", {{scene, 2}}, C::Button7, {0x43, 0x41, 0x4C, 0x4C, 0x33}, true, 100},
@@ -96,8 +100,9 @@ TEST_F(LineFormTest, EachCommandSendsItsBytesPausesAndEchoes) {
 }
 
 TEST_F(LineFormTest, EachColourButtonSendsItsChoice) {
-    const C buttons[] = {C::BitBtn1, C::BitBtn2, C::BitBtn3,  C::BitBtn4,  C::BitBtn5,  C::BitBtn6, C::BitBtn7,
-                         C::BitBtn8, C::BitBtn9, C::BitBtn10, C::BitBtn11, C::BitBtn12, C::BitBtn13};
+    const C buttons[] = {C::BitBtn1,  C::BitBtn2,  C::BitBtn3, C::BitBtn4, C::BitBtn5,
+                         C::BitBtn6,  C::BitBtn7,  C::BitBtn8, C::BitBtn9, C::BitBtn10,
+                         C::BitBtn11, C::BitBtn12, C::BitBtn13};
     connectPort();
     for (int i = 1; i <= 13; ++i) {
         SCOPED_TRACE(i);
@@ -109,8 +114,8 @@ TEST_F(LineFormTest, EachColourButtonSendsItsChoice) {
     // Twice the same button: twice the same frame, each with its pause.
     view.pauses.clear();
     click(C::BitBtn6, 2);
-    EXPECT_EQ(pty.read(16), (B{0xFF, 0x08, 0x2D, 0x05, 0x00, 0x78, 0x79, 0xFF, 0xFF, 0x08, 0x2D, 0x05, 0x00, 0x78,
-                               0x79, 0xFF}));
+    EXPECT_EQ(pty.read(16), (B{0xFF, 0x08, 0x2D, 0x05, 0x00, 0x78, 0x79, 0xFF, 0xFF, 0x08, 0x2D, 0x05, 0x00,
+                               0x78, 0x79, 0xFF}));
     EXPECT_EQ(view.pauses.size(), 2u);
     EXPECT_TRUE(view.log.empty());
 }
@@ -200,7 +205,8 @@ TEST_F(LineFormTest, ADeviceRemovedWhileIdleShowsAtOnce) {
     EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
-    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)].substr(view.toolTips[ControlIndex(C::com_connect)].size() - 24),
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)].substr(
+                  view.toolTips[ControlIndex(C::com_connect)].size() - 24),
               ": the device was removed");
     EXPECT_EQ(view.log.size(), logLines);
 }
@@ -367,7 +373,8 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
     EXPECT_FALSE(form->Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "连接");
     click(C::language_select);
-    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": cannot be opened, another program holds it");
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
+              device + ": cannot be opened, another program holds it");
 }
 
 // Where the system names the program that holds the port, the tooltip does
@@ -383,7 +390,8 @@ TEST_F(PortConnectFormTest, TheTooltipNamesTheProgramThatHoldsThePort) {
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
               device + ": cannot be opened, held by picocom (pid " + pid + ")");
     click(C::language_select);  // to Chinese
-    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + "：无法打开，被 picocom（进程号 " + pid + "）占用");
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
+              device + "：无法打开，被 picocom（进程号 " + pid + "）占用");
 }
 
 TEST_F(PortConnectFormTest, WithoutPortsOrSelectionAPressDoesNothing) {

@@ -34,9 +34,9 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
     size_t linesHolding(const std::string& text) const {
-        return static_cast<size_t>(std::count_if(view.log.begin(), view.log.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
+        return static_cast<size_t>(
+            std::count_if(view.log.begin(), view.log.end(),
+                          [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
     Pty pty;
@@ -44,8 +44,8 @@ protected:
 
 TEST_F(LogFileFormTest, TheFileHoldsTheWindowsLinesWithTheirStamps) {
     const uint16_t port = FreeLoopbackPort();
-    folder.writeFile("lcdwall.ini",
-                     "[Control]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n[Log]\r\nFolder=logs\r\n");
+    folder.writeFile("lcdwall.ini", "[Control]\r\nListen=127.0.0.1:" + std::to_string(port) +
+                                        "\r\n[Log]\r\nFolder=logs\r\n");
     startForm();
     EXPECT_EQ(route(), "3V12.");
     {
@@ -88,7 +88,8 @@ TEST_F(LogFileFormTest, AFolderThatCannotBeWrittenIsOneLineAndTheRouteStillGoesO
         startForm();
         ASSERT_TRUE(view.RunPostedUntil([&] { return linesHolding(c.after) > 0; }));
         const std::string& line = view.log.back();
-        EXPECT_EQ(view.LogText(view.log.size() - 1).rfind(c.before + folder.file("file/logs/lcdwall-"), 0), 0u)
+        EXPECT_EQ(view.LogText(view.log.size() - 1).rfind(c.before + folder.file("file/logs/lcdwall-"), 0),
+                  0u)
             << line;
         EXPECT_EQ(line.substr(line.size() - std::string(c.after).size() - 4, 4), ".log") << line;
         EXPECT_EQ(route(), "3V12.");

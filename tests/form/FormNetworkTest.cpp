@@ -5,9 +5,9 @@
 
 #include "FormFixture.h"
 
+#include "platform/PosixFiles.h"
 #include "protocol/Commands.h"
 #include "protocol/GeometryFrame.h"
-#include "platform/PosixFiles.h"
 #include "protocol/TextUpload.h"
 #include "support/LoopbackServer.h"
 #include "support/Pty.h"
@@ -42,7 +42,8 @@ bool Listening(uint16_t port) {
     std::snprintf(hex, sizeof hex, ":%04X", port);
     std::string line;
     while (std::getline(table, line)) {
-        if (line.find(std::string("0100007F") + hex) != std::string::npos && line.find(" 0A ") != std::string::npos) {
+        if (line.find(std::string("0100007F") + hex) != std::string::npos &&
+            line.find(" 0A ") != std::string::npos) {
             return true;
         }
     }
@@ -125,7 +126,8 @@ TEST_F(NetworkFormTest, ALinkTheServerEndsWhileIdleShowsAtOnceWithItsReason) {
         EXPECT_LE(UntilClosed(view, *form).count(), 1000);
         EXPECT_FALSE(form->Port().IsOpened());
         EXPECT_EQ(view.Caption(C::com_connect), "Open");
-        EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + ": the connection was lost");
+        EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
+                  "COM22 = " + server.url() + ": the connection was lost");
         EXPECT_EQ(view.log.size(), logLines);  // the log says so at the next command, as specified
         click(C::Button6);
         EXPECT_EQ(view.LogText(logLines), "端口没连上！");
@@ -145,7 +147,8 @@ TEST_F(NetworkFormTest, ReasonsSayWhatHappenedInBothLanguages) {
     UntilClosed(view, *form);
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + "：连接已断开");
     click(C::language_select);
-    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "COM22 = " + server.url() + ": the connection was lost");
+    EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
+              "COM22 = " + server.url() + ": the connection was lost");
 }
 
 // A network port that takes the number of a machine port moves that device
@@ -189,15 +192,16 @@ protected:
         rawPort = FreePort();
         rfcPort = FreePort();
         std::ofstream(folder.file("ser2net.yaml"))
-            << "connection: &raw\n    accepter: tcp,127.0.0.1," << rawPort
-            << "\n    connector: serialdev," << pty.slavePath() << ",9600n81,local\n"
+            << "connection: &raw\n    accepter: tcp,127.0.0.1," << rawPort << "\n    connector: serialdev,"
+            << pty.slavePath() << ",9600n81,local\n"
             << "connection: &rfc\n    accepter: telnet(rfc2217),tcp,127.0.0.1," << rfcPort
             << "\n    connector: serialdev," << pty.slavePath() << ",19200e71,local\n";
         const std::string config = folder.file("ser2net.yaml");
         const std::string pidFile = folder.file("ser2net.pid");
         // Under a time-out of its own, in case the test dies before TearDown.
-        const char* argv[] = {"timeout", "-k", "5", "300",         "/usr/sbin/ser2net", "-n",
-                              "-c",      config.c_str(), "-P", pidFile.c_str(), nullptr};
+        const char* argv[] = {
+            "timeout",       "-k",   "5", "300", "/usr/sbin/ser2net", "-n", "-c", config.c_str(), "-P",
+            pidFile.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, folder.file("ser2net.log").c_str(),
@@ -209,8 +213,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_TRUE(Listening(rawPort) && Listening(rfcPort)) << "ser2net did not start";
-        writePortsIni("COM20=tcp://127.0.0.1:" + std::to_string(rawPort) + "\r\nCOM21=rfc2217://localhost:" +
-                      std::to_string(rfcPort) + "\r\n");
+        writePortsIni("COM20=tcp://127.0.0.1:" + std::to_string(rawPort) +
+                      "\r\nCOM21=rfc2217://localhost:" + std::to_string(rfcPort) + "\r\n");
         startForm();
     }
     void TearDown() override {
@@ -225,7 +229,9 @@ protected:
     // Every kind of command, and what must reach the device for it.
     void sendEveryKindOfCommand() {
         B expected;
-        auto expect = [&expected](const auto& bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+        auto expect = [&expected](const auto& bytes) {
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+        };
         choose(C::ComboBox2, 2);
         choose(C::ComboBox3, 11);
         click(C::Button6);
@@ -283,7 +289,8 @@ TEST_F(Ser2netFormTest, EitherLinkEndedByTheServerWhileIdleShowsAtOnce) {
         ser2net = -1;
         EXPECT_LE(UntilClosed(view, *form).count(), 1000);
         EXPECT_EQ(view.Caption(C::com_connect), "Open");
-        EXPECT_NE(view.toolTips[ControlIndex(C::com_connect)].find(": the connection was lost"), std::string::npos);
+        EXPECT_NE(view.toolTips[ControlIndex(C::com_connect)].find(": the connection was lost"),
+                  std::string::npos);
     }
 }
 

@@ -9,8 +9,8 @@
 #include "platform/Platform.h"
 #include "support/JpegFile.h"
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <regex>
 
@@ -124,14 +124,50 @@ TEST_F(StartupFormTest, WithoutSettingsTheWindowIsEnglishAndTheLedPanelDisabled)
     EXPECT_EQ(view.Caption(C::com_lable), "Com select");
     EXPECT_EQ(view.Caption(C::Button11), "Switch All");
 
-    const C panel[] = {
-        C::Label9, C::Label10, C::Label11, C::Label12, C::Label13, C::Label14, C::Label17, C::Label16,
-        C::Label18, C::Label15, C::Button13, C::Button14, C::Button15, C::Button17, C::Button16, C::Button20,
-        C::Button19, C::Button18, C::TrackBar_Scaler_X_Pos, C::TrackBar_Scaler_Y_Pos, C::TrackBar_Scaler_Width,
-        C::TrackBar_Scaler_Height, C::TrackBar_Cut_X_Pos, C::TrackBar_Cut_Y_Pos, C::TrackBar_Cut_Width,
-        C::Cut_Scaler_Height, C::Button21, C::Button27, C::Button26, C::Button25, C::Button24, C::Button23,
-        C::Button22, C::Button28, C::Scaler_X_Pos, C::Scaler_Y_Pos, C::Scaler_Width, C::Scaler_Height,
-        C::Cut_X_Pos, C::Cut_Y_Pos, C::Cut_Width, C::Cut_Height, C::Button29, C::Button30};
+    const C panel[] = {C::Label9,
+                       C::Label10,
+                       C::Label11,
+                       C::Label12,
+                       C::Label13,
+                       C::Label14,
+                       C::Label17,
+                       C::Label16,
+                       C::Label18,
+                       C::Label15,
+                       C::Button13,
+                       C::Button14,
+                       C::Button15,
+                       C::Button17,
+                       C::Button16,
+                       C::Button20,
+                       C::Button19,
+                       C::Button18,
+                       C::TrackBar_Scaler_X_Pos,
+                       C::TrackBar_Scaler_Y_Pos,
+                       C::TrackBar_Scaler_Width,
+                       C::TrackBar_Scaler_Height,
+                       C::TrackBar_Cut_X_Pos,
+                       C::TrackBar_Cut_Y_Pos,
+                       C::TrackBar_Cut_Width,
+                       C::Cut_Scaler_Height,
+                       C::Button21,
+                       C::Button27,
+                       C::Button26,
+                       C::Button25,
+                       C::Button24,
+                       C::Button23,
+                       C::Button22,
+                       C::Button28,
+                       C::Scaler_X_Pos,
+                       C::Scaler_Y_Pos,
+                       C::Scaler_Width,
+                       C::Scaler_Height,
+                       C::Cut_X_Pos,
+                       C::Cut_Y_Pos,
+                       C::Cut_Width,
+                       C::Cut_Height,
+                       C::Button29,
+                       C::Button30};
     ASSERT_EQ(std::size(panel), 44u);
     size_t disabled = 0;
     for (size_t i = 0; i < kControlCount; ++i) disabled += view.enabled[i] ? 0 : 1;

@@ -30,7 +30,8 @@ protected:
         port = FreeLoopbackPort();
         controlPort = FreeLoopbackPort();
         folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(port) +
-                                            "\r\n[Control]\r\nListen=" + std::to_string(controlPort) + "\r\n");
+                                            "\r\n[Control]\r\nListen=" + std::to_string(controlPort) +
+                                            "\r\n");
     }
     void connectPort() {
         click(C::com_connect);
@@ -54,7 +55,8 @@ protected:
 
 TEST_F(VideohubFormTest, TheDumpSaysTheRecordAndTheNames) {
     folder.writeFile("labels.ini", "[Inputs]\r\n3=Camera 3\r\n[Outputs]\r\n12=大厅左\r\n");
-    folder.writeFile("routing.txt", "outputs=? ? ? ? ? ? ? ? ? ? ? 3 ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? 32\n");
+    folder.writeFile("routing.txt",
+                     "outputs=? ? ? ? ? ? ? ? ? ? ? 3 ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? 32\n");
     startForm();
     ASSERT_NE(form->Videohub(), nullptr);
     EXPECT_EQ(view.LogText(1), "Videohub router listening on 127.0.0.1:" + std::to_string(port));

@@ -33,7 +33,9 @@ inline std::string Utf16Be(const std::u16string& text) {
     return out;
 }
 
-inline std::string Utf8(const std::string& text) { return "\xEF\xBB\xBF" + text; }
+inline std::string Utf8(const std::string& text) {
+    return "\xEF\xBB\xBF" + text;
+}
 
 const char16_t kLoneSurrogate[] = {0xD800, 0};
 

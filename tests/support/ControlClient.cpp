@@ -97,12 +97,15 @@ std::vector<std::string> ControlClient::block(int timeoutMs) {
 bool ControlClient::closed(int timeoutMs) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_ended && Clock::now() < end) {
-        fill(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
+        fill(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
     }
     return m_ended;
 }
 
-void ControlClient::shutdownSend() { m_socket.ShutdownSend(); }
+void ControlClient::shutdownSend() {
+    m_socket.ShutdownSend();
+}
 
 uint16_t FreeLoopbackPort() {
     TcpListener probe;

@@ -65,7 +65,9 @@ public:
 
     void SetLanguage(uint8_t languageIndex) override { language = languageIndex; }
     void SetCaption(Control control, const std::string& text) override;
-    void SetToolTip(Control control, const std::string& text) override { toolTips[ControlIndex(control)] = text; }
+    void SetToolTip(Control control, const std::string& text) override {
+        toolTips[ControlIndex(control)] = text;
+    }
     void SetTitle(const std::string& text) override;
     int SelectedIndex(Control list) const override;
     void FillList(Control list, const std::vector<std::string>& items) override;

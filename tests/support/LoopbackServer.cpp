@@ -67,4 +67,6 @@ void LoopbackServer::closeClient(bool reset) {
     m_client = -1;
 }
 
-void LoopbackServer::stopListening() { m_listener.Close(); }
+void LoopbackServer::stopListening() {
+    m_listener.Close();
+}

@@ -22,9 +22,12 @@ OtherProgram::OtherProgram(const std::string& name, Hold hold, const std::string
         char ok = 1;
         if (hold != Hold::Nothing) {
             const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
-            if (fd < 0) ok = 0;
-            else if (hold == Hold::Flock && flock(fd, LOCK_EX | LOCK_NB) != 0) ok = 0;
-            else if (hold == Hold::Exclusive && ioctl(fd, TIOCEXCL) != 0) ok = 0;
+            if (fd < 0)
+                ok = 0;
+            else if (hold == Hold::Flock && flock(fd, LOCK_EX | LOCK_NB) != 0)
+                ok = 0;
+            else if (hold == Hold::Exclusive && ioctl(fd, TIOCEXCL) != 0)
+                ok = 0;
         }
         if (write(ready[1], &ok, 1) != 1) _exit(1);
         close(ready[1]);

@@ -41,7 +41,9 @@ std::vector<uint8_t> Pty::read(size_t count, int timeoutMs) {
     return bytes;
 }
 
-std::vector<uint8_t> Pty::drain(int quietMs) { return read(SIZE_MAX, quietMs); }
+std::vector<uint8_t> Pty::drain(int quietMs) {
+    return read(SIZE_MAX, quietMs);
+}
 
 void Pty::write(const std::vector<uint8_t>& bytes) {
     if (::write(m_master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
@@ -55,8 +57,8 @@ std::string Pty::lineSettings() const {
     static const struct {
         speed_t speed;
         const char* text;
-    } kSpeeds[] = {{B1200, "1200"}, {B2400, "2400"}, {B4800, "4800"}, {B9600, "9600"}, {B19200, "19200"},
-                   {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
+    } kSpeeds[] = {{B1200, "1200"},   {B2400, "2400"},   {B4800, "4800"},   {B9600, "9600"},
+                   {B19200, "19200"}, {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
     std::string text = "?";
     for (const auto& s : kSpeeds) {
         if (cfgetospeed(&tio) == s.speed) text = s.text;

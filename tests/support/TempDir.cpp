@@ -26,7 +26,9 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ignored);
 }
 
-void TempDir::makeDirs(const std::string& relative) const { fs::create_directories(file(relative)); }
+void TempDir::makeDirs(const std::string& relative) const {
+    fs::create_directories(file(relative));
+}
 
 void TempDir::writeFile(const std::string& relative, const std::string& bytes) const {
     fs::create_directories(fs::path(file(relative)).parent_path());

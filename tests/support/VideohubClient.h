@@ -34,7 +34,7 @@ public:
     std::map<std::string, std::string> device;  // "Video inputs" → "32"
     std::map<int, std::string> inputLabels, outputLabels;
     std::map<int, char> locks;
-    std::map<int, int> routing;  // output → input, 0-based as on the wire
+    std::map<int, int> routing;        // output → input, 0-based as on the wire
     std::vector<std::string> headers;  // of every block received, in order
 
 private:

@@ -2,8 +2,8 @@
 // both read the same, and each reads what the other wrote; on files with a
 // byte-order mark, also the same bytes after a write.
 
-#include "settings/IniText.h"
 #include "platform/Wide.h"
+#include "settings/IniText.h"
 #include "settings/ProfileEncoding.h"
 
 #include "WinTempFile.h"

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         const char* raw = std::getenv("LCDWALL_NETWORK_RAW");
         const char* rfc2217 = std::getenv("LCDWALL_NETWORK_RFC2217");
-        if (!raw || !rfc2217) GTEST_SKIP() << "no serial device server (LCDWALL_NETWORK_RAW, LCDWALL_NETWORK_RFC2217)";
+        if (!raw || !rfc2217)
+            GTEST_SKIP() << "no serial device server (LCDWALL_NETWORK_RAW, LCDWALL_NETWORK_RFC2217)";
         rawUrl = raw;
         rfc2217Url = rfc2217;
     }
@@ -45,8 +46,9 @@ TEST_F(NetworkWinTest, EveryByteGoesAndComesBackWholeOverRawTcpAndRfc2217) {
         const NetworkPortTable table = Table(url);
         TSerialPort serial(roots, &table);
         ASSERT_TRUE(serial.Open(kPort, 9600)) << static_cast<int>(serial.LastFailure());
-        EXPECT_EQ(serial.SendData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())),
-                  static_cast<int>(bytes.size()));
+        EXPECT_EQ(
+            serial.SendData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())),
+            static_cast<int>(bytes.size()));
         EXPECT_EQ(ReadBack(serial, bytes.size()), bytes);
         EXPECT_FALSE(serial.DeviceLost());
     }

@@ -29,7 +29,9 @@ protected:
         port = std::atoi(com);
     }
 
-    static std::vector<uint8_t> readBack(TSerialPort& serial, size_t count) { return ReadBack(serial, count); }
+    static std::vector<uint8_t> readBack(TSerialPort& serial, size_t count) {
+        return ReadBack(serial, count);
+    }
 
     int port = 0;
 };
@@ -109,7 +111,8 @@ TEST(SerialPortWinHangUp, AWriteToADeviceThatIsGoneIsReported) {
     if (!com || !hangUp) GTEST_SKIP() << "no loopback that hangs up";
     TSerialPort serial;
     ASSERT_TRUE(serial.Open(std::atoi(com), 9600));
-    EXPECT_EQ(serial.SendData(hangUp, static_cast<int>(std::strlen(hangUp))), static_cast<int>(std::strlen(hangUp)));
+    EXPECT_EQ(serial.SendData(hangUp, static_cast<int>(std::strlen(hangUp))),
+              static_cast<int>(std::strlen(hangUp)));
     EXPECT_FALSE(serial.DeviceLost());
     Sleep(500);  // the loopback closes its end
     serial.SendData("1V1.", 4);

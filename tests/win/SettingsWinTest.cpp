@@ -22,7 +22,8 @@ TEST(SettingsWin, ReadsTheLanguageAndACodePage936Title) {
         const char* value;
         uint8_t language;
     };
-    const Case cases[] = {{"0", 0}, {"0x1", 1}, {"$1", 1}, {"256", 0}, {"abc", 1}, {"", 1}, {"99999999999", 1}};
+    const Case cases[] = {{"0", 0},   {"0x1", 1}, {"$1", 1},         {"256", 0},
+                          {"abc", 1}, {"", 1},    {"99999999999", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         WinTempFile file;

@@ -12,9 +12,9 @@
 #include "form/ErrorBox.h"
 #include "network/TcpListener.h"
 #include "support/ControlClient.h"
-#include "support/VideohubClient.h"
 #include "support/TempDir.h"
 #include "support/TypedInputs.h"
+#include "support/VideohubClient.h"
 #include "win/LoopbackRead.h"
 
 #include <gtest/gtest.h>
@@ -412,7 +412,8 @@ TEST_F(WindowWinTest, TypedTextCompletesInTheListsAsOnTheQtFace) {
     typeInto(C::ComboBox1, u"s");
     EXPECT_EQ(text(window(C::ComboBox1)), L"scene 1");
     DWORD start = 0, end = 0;
-    SendMessageW(window(C::ComboBox1), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(window(C::ComboBox1), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 1u);
     EXPECT_EQ(end, 7u);
     // Down moves on from the entry the typed text shows.
@@ -440,11 +441,11 @@ TEST_F(WindowWinTest, UnseenControlsAreMadeWithWhatTheFormSetOnThem) {
     }
     EXPECT_EQ(children, seen);
 
-    click(C::language_select);  // to Chinese: the hidden captions too
+    click(C::language_select);                                 // to Chinese: the hidden captions too
     EXPECT_EQ(panel->LabelText(C::Label15), L"\u9ad8\u5ea6");  // 高度
-    EXPECT_FALSE(panel->IsLabelEnabled(C::Label15));  // the LED panel is off
+    EXPECT_FALSE(panel->IsLabelEnabled(C::Label15));           // the LED panel is off
     EXPECT_EQ(window(C::Label15), nullptr);
-    click(C::CheckBox1);  // on
+    click(C::CheckBox1);                             // on
     for (int i = 0; i < 3; ++i) click(C::Button21);  // the scaler's x, three steps up
     EXPECT_EQ(SendMessageW(window(C::TrackBar_Scaler_X_Pos), TBM_GETPOS, 0, 0), 50);
     EXPECT_TRUE(IsWindowEnabled(window(C::TrackBar_Scaler_X_Pos)));
@@ -508,7 +509,7 @@ TEST_F(WindowWinTest, TheLogKeepsALongSessionAndCopiesItAll) {
         press('C');
     });
     EXPECT_EQ(ClipboardText(), expected);
-    EXPECT_EQ(text(log), expected);  // the selection
+    EXPECT_EQ(text(log), expected);                       // the selection
     EXPECT_EQ(LogWindow::Model(log).LineCount(), count);  // Ctrl+A and Ctrl+C typed nothing
 }
 
@@ -543,7 +544,8 @@ TEST_F(WindowWinTest, TheLogsMenuSpeaksTheCaptionLanguageAndCopies) {
     EXPECT_TRUE(enabled[0]);
     SendMessageW(log, WM_COMMAND, LogWindow::kCopy, 0);
     const std::wstring all = ClipboardText();
-    EXPECT_EQ(std::count(all.begin(), all.end(), L'\n') + 1, static_cast<long>(LogWindow::Model(log).LineCount()));
+    EXPECT_EQ(std::count(all.begin(), all.end(), L'\n') + 1,
+              static_cast<long>(LogWindow::Model(log).LineCount()));
     EXPECT_EQ(all, text(log));
 
     // A drag along the first row selects it; the system reads the selection.
@@ -560,8 +562,8 @@ TEST_F(WindowWinTest, TheLogsMenuSpeaksTheCaptionLanguageAndCopies) {
     const std::wstring row = Widen(std::string(model.Line(0).substr(first.begin, first.end - first.begin)));
     const std::wstring selected = text(log);
     EXPECT_FALSE(selected.empty());
-    EXPECT_EQ(row.rfind(selected, 0), 0u);  // the row, from its start
-    EXPECT_GE(selected.size() + 1, row.size());                               // to its end
+    EXPECT_EQ(row.rfind(selected, 0), 0u);       // the row, from its start
+    EXPECT_GE(selected.size() + 1, row.size());  // to its end
 }
 
 TEST_F(WindowWinTest, TextTypedIntoTheLogEditsItAndEnterStartsALine) {
@@ -606,9 +608,9 @@ TEST_F(WindowWinTest, WhatTheGroupBoxClipsNeverShowsAndTabWalksOnlyWhatIsSeen) {
     }
     // From the first control round to it again: the seen tab stops, in the
     // form's order.
-    const std::vector<std::string> seen = {"ComboBox_COM", "com_connect", "Button6",   "Button7",
+    const std::vector<std::string> seen = {"ComboBox_COM", "com_connect", "Button6",        "Button7",
                                            "Button8",      "Button11",    "Button_reflash", "language_select",
-                                           "ComboBox1",    "ComboBox2",   "ComboBox3", "Memo1"};
+                                           "ComboBox1",    "ComboBox2",   "ComboBox3",      "Memo1"};
     SetFocus(window(C::ComboBox_COM));
     std::vector<std::string> walked;
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -642,7 +644,8 @@ TEST_F(WindowWinTest, ControlsAndTheFrameScaleWithTheDisplay) {
         if (language == 1) click(C::language_select);
         for (const ControlLayout& c : ControlLayouts()) {
             if (!IsSeen(c)) continue;
-            SCOPED_TRACE(std::string(kControlNames[ControlIndex(c.control)]) + (language ? " after switching" : ""));
+            SCOPED_TRACE(std::string(kControlNames[ControlIndex(c.control)]) +
+                         (language ? " after switching" : ""));
             const bool label = c.kind == ControlKind::Label;
             // A label is drawn by the window in the dialog font of the buttons.
             HWND w = label ? window(C::Button6) : window(c.control);
@@ -769,7 +772,8 @@ TEST_F(WindowWinTest, AVideohubClientRoutesNamesAndFollowsTheWindow) {
 TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     TcpListener server;
     ASSERT_TRUE(server.Open(LoopbackEndpoint(0)).ok());
-    folder.writeFile("ports.ini", "[Network]\r\nCOM50=tcp://127.0.0.1:" + std::to_string(server.Port()) + "\r\n");
+    folder.writeFile("ports.ini",
+                     "[Network]\r\nCOM50=tcp://127.0.0.1:" + std::to_string(server.Port()) + "\r\n");
     startWindow();
     selectText(C::ComboBox_COM, L"COM50");
     click(C::com_connect);
@@ -787,8 +791,8 @@ TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     }
     EXPECT_LE(GetTickCount() - start, 1000u);
     EXPECT_EQ(text(window(C::com_connect)), L"Open");
-    EXPECT_EQ(toolTip(C::com_connect), L"COM50 = tcp://127.0.0.1:" + std::to_wstring(server.Port()) +
-                                           L": the connection was lost");
+    EXPECT_EQ(toolTip(C::com_connect),
+              L"COM50 = tcp://127.0.0.1:" + std::to_wstring(server.Port()) + L": the connection was lost");
 }
 
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
@@ -1022,7 +1026,8 @@ protected:
     }
     // One start: the window shows `title`, the language button turns it to
     // `then`, and the window is closed.
-    void startAndSwitch(const std::wstring& title, const std::wstring& then, const std::wstring& buttonCaption) {
+    void startAndSwitch(const std::wstring& title, const std::wstring& then,
+                        const std::wstring& buttonCaption) {
         ASSERT_TRUE(start(release + L"\\lcdwall.exe"));
         HWND window = waitForWindow(L"LcdWallControlForm");
         ASSERT_NE(window, nullptr);

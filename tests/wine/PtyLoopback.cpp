@@ -29,8 +29,9 @@ namespace {
 constexpr auto kLimit = std::chrono::minutes(5);
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: pty_loopback --link PATH [--hang-up-on TEXT] [--finally COMMAND] -- PROGRAM [ARGS...]\n");
+    std::fprintf(
+        stderr,
+        "usage: pty_loopback --link PATH [--hang-up-on TEXT] [--finally COMMAND] -- PROGRAM [ARGS...]\n");
     return 2;
 }
 
