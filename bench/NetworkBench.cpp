@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
 
     // A control client's ROUTE, from its send to the first byte at the far
     // end of the pseudo-terminal, the client waiting for its OK each round.
-    if (const ControlServer* server = form.Server()) {
+    if (const Listener* server = form.Core().ListenerOf("Control")) {
         panel.portIndex =
             static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
         form.com_connectClick();
@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
     // A Videohub client's routing block (output 12 to input 2 or 3 in turn,
     // so that each is a change), to the first byte at the far end and to the
     // change block at a second client.
-    if (const VideohubServer* hub = form.Videohub()) {
+    if (const Listener* hub = form.Core().ListenerOf("Videohub")) {
         panel.portIndex =
             static_cast<int>(std::find(panel.ports.begin(), panel.ports.end(), "COM3") - panel.ports.begin());
         form.com_connectClick();

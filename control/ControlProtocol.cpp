@@ -169,15 +169,8 @@ ControlLine ParseControlLine(std::string_view line) {
 }
 
 std::string RequestText(const ControlRequest& r) {
+    if (const std::optional<MatrixCommand> command = MatrixCommandOf(r)) return CommandText(*command);
     switch (r.verb) {
-        case ControlVerb::Route:
-            return "ROUTE " + std::to_string(r.input) + " " + std::to_string(r.output);
-        case ControlVerb::RouteToAll:
-            return "ROUTE " + std::to_string(r.input) + " ALL";
-        case ControlVerb::Recall:
-            return "RECALL " + std::to_string(r.scene);
-        case ControlVerb::Save:
-            return "SAVE " + std::to_string(r.scene);
         case ControlVerb::Status:
             return "STATUS";
         case ControlVerb::Names:
@@ -190,48 +183,40 @@ std::string RequestText(const ControlRequest& r) {
             return "WATCH OFF";
         case ControlVerb::Help:
             return "HELP";
+        default:
+            return {};
     }
-    return {};
 }
 
-bool SendsToDevice(const ControlRequest& r) {
-    return r.verb == ControlVerb::Route || r.verb == ControlVerb::RouteToAll ||
-           r.verb == ControlVerb::Recall || r.verb == ControlVerb::Save;
-}
-
-Bytes DeviceCommand(const ControlRequest& r) {
+std::optional<MatrixCommand> MatrixCommandOf(const ControlRequest& r) {
     switch (r.verb) {
         case ControlVerb::Route:
-            return RouteCommand(r.input, r.output);
+            return MatrixCommand::Route(r.input, r.output);
         case ControlVerb::RouteToAll:
-            return RouteToAllCommand(r.input);
-        // Scene k is the scene list's entry k - 1.
+            return MatrixCommand::RouteToAll(r.input);
         case ControlVerb::Recall:
-            return SceneRecallCommand(r.scene - 1);
+            return MatrixCommand::Recall(r.scene);
         case ControlVerb::Save:
-            return SceneSaveCommand(r.scene - 1);
+            return MatrixCommand::Save(r.scene);
         default:
-            return {};
+            return std::nullopt;
     }
 }
 
-int PauseAfter(const ControlRequest& r) {
-    return r.verb == ControlVerb::Recall || r.verb == ControlVerb::Save ? 100 : 0;
+std::string OutcomeReply(const ControlRequest& request, CommandOutcome outcome) {
+    switch (outcome) {
+        case CommandOutcome::Sent:
+            return "OK " + RequestText(request);
+        case CommandOutcome::NotConnected:
+            return ErrorReply(ControlError::NotConnected);
+        case CommandOutcome::NotSent:
+            break;
+    }
+    return ErrorReply(ControlError::NotSent);
 }
 
-std::string EventText(const DecodedCommand& c) {
-    switch (c.kind) {
-        case CommandKind::Route:
-            return "EVT ROUTE " + std::to_string(c.input) + " " + std::to_string(c.output);
-        case CommandKind::RouteToAll:
-            return "EVT ROUTE " + std::to_string(c.input) + " ALL";
-        case CommandKind::SceneRecall:
-            return "EVT RECALL " + std::to_string(SceneNumber(c.scene));
-        case CommandKind::SceneSave:
-            return "EVT SAVE " + std::to_string(SceneNumber(c.scene));
-        default:
-            return {};
-    }
+std::string EventText(const MatrixCommand& command) {
+    return "EVT " + CommandText(command);
 }
 
 std::string StatusText(const RoutingRecord::Routing& outputs) {

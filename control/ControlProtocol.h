@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/Commands.h"
-#include "protocol/Decoder.h"
+#include "listeners/Listener.h"
+#include "protocol/MatrixCommand.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
 
@@ -63,18 +63,16 @@ ControlLine ParseControlLine(std::string_view line);
 // The command as understood, in the protocol's own words: "ROUTE 3 12",
 // "ROUTE 3 ALL", "RECALL 2", "WATCH ON".
 std::string RequestText(const ControlRequest& request);
-// True for the commands that send bytes to the matrix.
-bool SendsToDevice(const ControlRequest& request);
-// The bytes the matrix gets for a command that sends (as the window's
-// buttons send them); empty for the others.
-Bytes DeviceCommand(const ControlRequest& request);
-// The pause after the command's bytes, in milliseconds, as after the
-// window's buttons: 100 after scene commands, none after routes.
-int PauseAfter(const ControlRequest& request);
+// The matrix command of a request that reaches the device; nullopt for the
+// others (STATUS, NAMES, PING, WATCH, HELP).
+std::optional<MatrixCommand> MatrixCommandOf(const ControlRequest& request);
+// The reply to a command that reached the device, from what became of it:
+// "OK ROUTE 3 12", or "ERR 20 not connected", "ERR 21 not sent".
+std::string OutcomeReply(const ControlRequest& request, CommandOutcome outcome);
 
 // "EVT ROUTE 3 12", "EVT ROUTE 3 ALL", "EVT RECALL 2", "EVT SAVE 2" for a
-// routing or scene command that went to the device; empty for others.
-std::string EventText(const DecodedCommand& command);
+// routing or scene command that went to the device.
+std::string EventText(const MatrixCommand& command);
 // "ROUTES 1=3 2=? … 32=7".
 std::string StatusText(const RoutingRecord::Routing& outputs);
 // The answer to NAMES: a line "NAME IN 3 Camera 3" or "NAME OUT 12 Wall"

@@ -15,10 +15,9 @@ namespace {
 // One client of the control protocol.
 class ControlSession : public ClientSession {
 public:
-    ControlSession(std::shared_ptr<ControlServerState> shared,
-                   std::shared_ptr<const ControlServer::Panel> panel, int firstLineMs)
+    ControlSession(std::shared_ptr<ControlServerState> shared, ListenerHost* host, int firstLineMs)
         : m_shared(std::move(shared)),
-          m_panel(std::move(panel)),
+          m_host(host),
           m_firstLineDue(ServerClock::now() + std::chrono::milliseconds(firstLineMs)) {}
 
     bool watching() const { return m_watching; }
@@ -41,7 +40,7 @@ private:
     void Take(const ControlLineSplitter::Piece& piece, ClientContext& client);
 
     std::shared_ptr<ControlServerState> m_shared;
-    std::shared_ptr<const ControlServer::Panel> m_panel;
+    ListenerHost* m_host;  // outlives the server
     ControlLineSplitter m_splitter;
     ServerClock::time_point m_firstLineDue;
     bool m_commanded = false;
@@ -92,42 +91,49 @@ void ControlSession::Take(const ControlLineSplitter::Piece& piece, ClientContext
         default:
             break;
     }
-    const bool taken = client.Submit([run = m_panel->run, address = client.Address(), request, tag] {
-        return ReplyLine(tag, run(address, request));
+    const bool taken = client.Submit([host = m_host, address = client.Address(), request, tag] {
+        const CommandOutcome outcome = host->Run(address, *MatrixCommandOf(request));
+        return ReplyLine(tag, OutcomeReply(request, outcome));
     });
     if (!taken) client.Reply(ReplyLine(tag, ErrorReply(ControlError::Busy)));
 }
 
 }  // namespace
 
-ControlServer::ControlServer(Panel panel, ControlLimits limits)
+ControlServer::ControlServer(ListenerHost& host, ListenerLimits limits)
     : m_shared(std::make_shared<ControlServerState>()) {
-    auto sessionPanel = std::make_shared<const Panel>(std::move(panel));
     m_server = std::make_unique<ClientServer>(
-        sessionPanel->post,
-        [shared = m_shared, sessionPanel, limits](uint64_t, const std::string&) {
-            return std::make_unique<ControlSession>(shared, sessionPanel, limits.firstLineMs);
+        [&host](std::function<void()> work) { host.Post(std::move(work)); },
+        [shared = m_shared, host = &host, limits](uint64_t, const std::string&) {
+            return std::make_unique<ControlSession>(shared, host, limits.firstLineMs);
         },
         ReplyLine({}, ErrorReply(ControlError::TooManyClients)), limits);
 }
 
 ControlServer::~ControlServer() = default;
 
-void ControlServer::Announce(const std::string& event, const RoutingRecord::Routing& outputs) {
-    SetOutputs(outputs);
-    if (event.empty()) return;
-    const std::string line = ReplyLine({}, event);
+SocketStatus ControlServer::Start(const ListenSettings& settings, const MatrixState& state) {
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->outputs = state.outputs;
+        m_shared->labels = state.labels;
+    }
+    return m_server->Start(settings);
+}
+
+void ControlServer::RoutingChanged(const MatrixCommand& command, const RoutingRecord::Routing& outputs) {
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->outputs = outputs;
+    }
+    if (!m_server) return;
+    const std::string line = ReplyLine({}, EventText(command));
     m_server->ForEachClient([&line](ClientSession& session, ClientContext& client) {
         if (static_cast<ControlSession&>(session).watching()) client.Send(line);
     });
 }
 
-void ControlServer::SetOutputs(const RoutingRecord::Routing& outputs) {
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    m_shared->outputs = outputs;
-}
-
-void ControlServer::SetLabels(const ChannelLabels& labels) {
+void ControlServer::NamesChanged(const ChannelLabels& labels) {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->labels = labels;
 }

@@ -5,54 +5,11 @@
 #include "ErrorBox.h"
 #include "PanelTables.h"
 #include "Unit1.h"
+#include "gateway/PortTexts.h"
 #include "i18n/Texts.h"
 #include "settings/Settings.h"
 
 namespace {
-
-// Why a port failed, in the window's language; a busy port names its
-// holder when the system did.
-std::string FailureText(PortFailure failure, int systemError, const PortHolder& holder,
-                        uint8_t languageIndex) {
-    if (failure == PortFailure::Busy && holder.pid > 0) {
-        return holder.program.empty()
-                   ? TextOf(Text::FailureHeldByProcess, languageIndex, std::to_string(holder.pid))
-                   : TextOf(Text::FailureHeldBy, languageIndex, holder.program, std::to_string(holder.pid));
-    }
-    switch (failure) {
-        case PortFailure::None:
-            return "";
-        case PortFailure::NoSuchPort:
-            return TextOf(Text::FailureNoSuchDevice, languageIndex);
-        case PortFailure::Busy:
-            return TextOf(Text::FailureBusy, languageIndex);
-        case PortFailure::NoPermission:
-            return TextOf(Text::FailureNoPermission, languageIndex);
-        case PortFailure::NotSerial:
-            return TextOf(Text::FailureNotSerial, languageIndex);
-        case PortFailure::Gone:
-            return TextOf(Text::FailureGone, languageIndex);
-        case PortFailure::Stalled:
-            return TextOf(Text::FailureStalled, languageIndex);
-        case PortFailure::Refused:
-            return TextOf(Text::FailureRefused, languageIndex);
-        case PortFailure::NoAnswer:
-            return TextOf(Text::FailureNoAnswer, languageIndex);
-        case PortFailure::UnknownHost:
-            return TextOf(Text::FailureUnknownHost, languageIndex);
-        case PortFailure::NameServerSilent:
-            return TextOf(Text::FailureNameServerSilent, languageIndex);
-        case PortFailure::HostUnreachable:
-            return TextOf(Text::FailureHostUnreachable, languageIndex);
-        case PortFailure::SettingsRefused:
-            return TextOf(Text::FailureSettingsRefused, languageIndex);
-        case PortFailure::ServerBusy:
-            return TextOf(Text::FailureServerBusy, languageIndex);
-        case PortFailure::Other:
-            break;
-    }
-    return TextOf(Text::FailureSystemError, languageIndex, std::to_string(systemError));
-}
 
 // Why a line of ports.ini was left out of the list, in the window's language.
 std::string LeftOutText(const RejectedNetworkPort& rejected, uint8_t languageIndex) {
@@ -68,37 +25,40 @@ std::string LeftOutText(const RejectedNetworkPort& rejected, uint8_t languageInd
 }  // namespace
 
 void TForm1::UpdatePortToolTips() {
-    auto describe = [this](int portNumber) {
-        const auto device = m_portDevices.find(portNumber);
-        return m_portNames[portNumber - 1] + (device == m_portDevices.end() ? "" : " = " + device->second);
+    const std::map<int, std::string>& devices = m_gateway.PortDevices();
+    auto describe = [this, &devices](int portNumber) {
+        const auto device = devices.find(portNumber);
+        return m_portNames[portNumber - 1] + (device == devices.end() ? "" : " = " + device->second);
     };
     std::string list;
     for (int n = 0; n < m_discoveredPortCount; ++n) {
         if (!list.empty()) list += '\n';
         list += describe(m_discoveredPorts[n]);
     }
-    for (const RejectedNetworkPort& rejected : m_networkPorts.rejected) {
+    for (const RejectedNetworkPort& rejected : m_gateway.NetworkPorts().rejected) {
         if (!list.empty()) list += '\n';
         list += LeftOutText(rejected, m_language);
     }
     m_view.SetToolTip(Control::ComboBox_COM, list);
 
     std::string state;
-    if (m_lastPortNumber > 0) {
-        const std::string port = describe(m_lastPortNumber);
-        if (m_port.IsOpened()) {
-            state = TextOf(Text::PortHeldByPanel, m_language, port);
-        } else if (m_port.LastFailure() == PortFailure::Gone) {
+    const int lastPort = m_gateway.LastPortNumber();
+    const TSerialPort& port = m_gateway.Port();
+    if (lastPort > 0) {
+        const std::string name = describe(lastPort);
+        if (port.IsOpened()) {
+            state = TextOf(Text::PortHeldByPanel, m_language, name);
+        } else if (port.LastFailure() == PortFailure::Gone) {
             // It had been open: lost, not "cannot be opened".
-            const bool network = m_networkPorts.ports.count(m_lastPortNumber) > 0;
-            state = TextOf(Text::PortLost, m_language, port,
+            const bool network = m_gateway.NetworkPorts().ports.count(lastPort) > 0;
+            state = TextOf(Text::PortLost, m_language, name,
                            TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, m_language));
-        } else if (m_port.LastFailure() != PortFailure::None) {
+        } else if (port.LastFailure() != PortFailure::None) {
             state = TextOf(
-                Text::PortCannotBeOpened, m_language, port,
-                FailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(), m_language));
+                Text::PortCannotBeOpened, m_language, name,
+                PortFailureText(port.LastFailure(), port.LastSystemError(), port.LastHolder(), m_language));
         } else {
-            state = TextOf(Text::PortClosed, m_language, port);
+            state = TextOf(Text::PortClosed, m_language, name);
         }
     }
     m_view.SetToolTip(Control::com_connect, state);
@@ -113,10 +73,9 @@ void TForm1::ApplyCaptions() {
                       caption(m_language == 0 ? kPairLanguageEnglish : kPairLanguageChinese));
     m_view.SetTitle(caption(kPairWindowTitle));
     m_view.SetCaption(Control::com_connect,
-                      caption(m_port.IsOpened() ? kPairConnectOpen : kPairConnectClosed));
+                      caption(m_gateway.PortOpen() ? kPairConnectOpen : kPairConnectClosed));
     for (const CaptionedControl& c : kCaptionedControls) m_view.SetCaption(c.control, caption(c.pair));
     UpdatePortToolTips();
-    WatchLineWhileOpen();
     for (const LedRectangle& rectangle : kLedRectangles) {
         m_view.SetCaption(rectangle.caption, caption(rectangle.captionPair));
         for (int row = rectangle.firstRow; row < rectangle.firstRow + 4; ++row) {
@@ -128,9 +87,10 @@ void TForm1::ApplyCaptions() {
 
 void TForm1::language_selectClick() {
     m_language = m_language == 1 ? 0 : 1;
+    m_gateway.SetLanguage(m_language);
     ApplyCaptions();
     if (!WriteLanguageSetting(kSettingsFile, m_language)) {
-        ShowBox(PanelView::BoxIcon::Critical, ErrorBoxTitle(m_paths.executable),
+        ShowBox(PanelHost::BoxIcon::Critical, ErrorBoxTitle(m_paths.executable),
                 ErrorBoxText(TextOf(Text::CannotWriteFile, m_language, kSettingsFile)));
     }
 }

@@ -1,71 +1,37 @@
 // TForm1's commands: every command leaves through SendCommand; the routing
 // and scene commands are echoed into the log.
 
-#include "CommandEcho.h"
 #include "PanelTables.h"
 #include "Unit1.h"
 #include "i18n/Texts.h"
 #include "protocol/Commands.h"
+#include "protocol/MatrixCommand.h"
 #include "protocol/TextUpload.h"
 
 namespace {
 
+// After a control frame, as after a scene command.
 constexpr int kCommandPauseMs = 100;
 constexpr int kTextFramePauseMs = 200;
 
 }  // namespace
 
-TForm1::SendOutcome TForm1::SendCommand(const uint8_t* data, int length) {
-    if (!m_port.IsOpened()) {
-        AppendLogLine(TextOf(Text::NotConnected, m_language));
-        return SendOutcome::NotConnected;
-    }
-    const int sent = m_port.SendData(reinterpret_cast<const char*>(data), length);
-    if (m_port.DeviceLost()) {
-        // The adapter is gone: the command did not go out, and the operator
-        // must connect again.
-        AppendLogLine(TextOf(Text::NotConnected, m_language));
-        m_port.Close();
-        m_portLost = true;
-        ApplyCaptions();
-        return SendOutcome::NotConnected;
-    }
-    if (sent < length) {
-        AppendLogLine(TextOf(Text::NotSent, m_language));
-        return SendOutcome::NotSent;
-    }
-    RecordSent(data, length);
-    return SendOutcome::Sent;
-}
-
-void TForm1::LogCommandBytes(const uint8_t* data, int length) {
-    AppendLogLine(CommandEcho(data, length));
-}
-
-TForm1::SendOutcome TForm1::SendAndEcho(const Bytes& command, int pauseMs) {
-    const SendOutcome outcome = SendCommand(command.data(), static_cast<int>(command.size()));
-    if (pauseMs > 0) m_view.Pause(pauseMs);
-    // A command the line did not take is not echoed as if it had gone out.
-    if (outcome != SendOutcome::NotSent) LogCommandBytes(command.data(), static_cast<int>(command.size()));
-    return outcome;
-}
-
 void TForm1::Button6Click() {
-    SendAndEcho(RouteCommand(m_view.SelectedIndex(Control::ComboBox2) + 1,
-                             m_view.SelectedIndex(Control::ComboBox3) + 1),
-                0);
+    m_gateway.SendAndEcho(RouteCommand(m_view.SelectedIndex(Control::ComboBox2) + 1,
+                                       m_view.SelectedIndex(Control::ComboBox3) + 1),
+                          0);
 }
 
 void TForm1::Button11Click() {
-    SendAndEcho(RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1), 0);
+    m_gateway.SendAndEcho(RouteToAllCommand(m_view.SelectedIndex(Control::ComboBox2) + 1), 0);
 }
 
 void TForm1::Button7Click() {
-    SendAndEcho(SceneRecallCommand(m_view.SelectedIndex(Control::ComboBox1)), kCommandPauseMs);
+    m_gateway.SendAndEcho(SceneRecallCommand(m_view.SelectedIndex(Control::ComboBox1)), kScenePauseMs);
 }
 
 void TForm1::Button8Click() {
-    SendAndEcho(SceneSaveCommand(m_view.SelectedIndex(Control::ComboBox1)), kCommandPauseMs);
+    m_gateway.SendAndEcho(SceneSaveCommand(m_view.SelectedIndex(Control::ComboBox1)), kScenePauseMs);
 }
 
 void TForm1::SendControlFrame(uint8_t op, uint8_t p1) {

@@ -14,6 +14,6 @@ int EntryRoutine(PanelView& view, const AppPaths& paths, const std::function<voi
         error = e.what();
     } catch (...) {
     }
-    view.ShowMessageBox(PanelView::BoxIcon::Critical, ErrorBoxTitle(paths.executable), ErrorBoxText(error));
+    view.ShowMessageBox(PanelHost::BoxIcon::Critical, ErrorBoxTitle(paths.executable), ErrorBoxText(error));
     return 0;
 }

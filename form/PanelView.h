@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-// What the form asks of its window. Each face (the Qt window, the Win32
-// window, the tests' recording fake) implements it over its own controls.
-// Texts are UTF-8, except the text field's content, which the text upload
-// needs as UTF-16.
-class PanelView {
+// What the form asks of its window, in two parts: the widgets it sets and
+// reads (PanelWidgets), and what the window hosts (PanelHost): the log, the
+// message box, the pause and the wait cursor, and running work on its
+// thread. Each face (the Qt window, the Win32 window, the tests' recording
+// fake) implements both over its own controls, as a PanelView. Texts are
+// UTF-8, except the text field's content, which the text upload needs as
+// UTF-16.
+class PanelWidgets {
 public:
-    enum class BoxIcon { Information, Critical };
-
-    virtual ~PanelView() = default;
+    virtual ~PanelWidgets() = default;
 
     // The language of the captions (0 Chinese, any other English), set
     // before them: a face whose toolkit draws texts of its own (standard
@@ -45,14 +46,21 @@ public:
     virtual void SetEnabled(Control control, bool enabled) = 0;
     // The text field's content.
     virtual std::u16string Text(Control edit) const = 0;
+    // Shows the decoded logo, stretched to the picture box.
+    virtual void ShowLogo(const Picture& picture) = 0;
+};
+
+class PanelHost {
+public:
+    enum class BoxIcon { Information, Critical };
+
+    virtual ~PanelHost() = default;
 
     // Adds the line (time stamp included) at the end of the activity log
     // and shows it.
     virtual void AppendLogLine(const std::string& line) = 0;
     // A modal message box with one OK button; returns when it is closed.
     virtual void ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) = 0;
-    // Shows the decoded logo, stretched to the picture box.
-    virtual void ShowLogo(const Picture& picture) = 0;
     // The blocking wait after a command, on the user-interface thread: the
     // window does not respond while it lasts.
     virtual void Pause(int milliseconds) = 0;
@@ -64,3 +72,6 @@ public:
     // thread; never waits. Work still waiting when the window goes is dropped.
     virtual void CallSoon(std::function<void()> work) = 0;
 };
+
+// A window: its widgets and what it hosts.
+class PanelView : public PanelWidgets, public PanelHost {};

@@ -18,7 +18,9 @@ constexpr int kLogoBoxHeight = 105;
 }  // namespace
 
 TForm1::TForm1(PanelView& view, const AppPaths& paths)
-    : m_view(view), m_paths(paths), m_portRoots(paths.ports) {
+    : m_view(view),
+      m_paths(paths),
+      m_gateway(m_host, GatewayPaths{paths.programFolder, paths.programFolder, paths.ports}) {
     // 1. The serial ports present, with the overrides beside the program.
     Button_reflashClick();
     // 2. The program's folder becomes the working directory; a failure
@@ -31,20 +33,25 @@ TForm1::TForm1(PanelView& view, const AppPaths& paths)
     // 6. The logo; without it the window is not shown.
     LoadLogo();
     // Then what the panel adds: the log file, the routing as last commanded,
-    // and the control server when lcdwall.ini asks for one.
-    StartLogFile();
-    LoadRecord();
-    LoadLabels();
-    StartListeners();
+    // the names, and the listeners lcdwall.ini asks for.
+    m_gateway.Start();
 }
 
-TForm1::~TForm1() {
-    // Clients go first: nothing of theirs runs on a form that is going.
-    m_videohub.reset();
-    m_control.reset();
+TForm1::~TForm1() = default;
+
+void TForm1::Host::Post(std::function<void()> work) {
+    m_form.m_view.CallSoon(
+        [form = &m_form, alive = std::weak_ptr<bool>(m_form.m_alive), work = std::move(work)] {
+            if (alive.expired()) return;
+            if (form->m_boxesOpen > 0) {
+                form->m_heldWork.push_back(work);
+            } else {
+                work();
+            }
+        });
 }
 
-void TForm1::ShowBox(PanelView::BoxIcon icon, const std::string& title, const std::string& text) {
+void TForm1::ShowBox(PanelHost::BoxIcon icon, const std::string& title, const std::string& text) {
     ++m_boxesOpen;
     m_view.ShowMessageBox(icon, title, text);
     --m_boxesOpen;
@@ -59,6 +66,7 @@ void TForm1::ShowBox(PanelView::BoxIcon icon, const std::string& title, const st
 void TForm1::ReadSettings() {
     const PanelSettings settings = ReadPanelSettings(kSettingsFile);
     m_language = settings.languageIndex;
+    m_gateway.SetLanguage(m_language);
     m_captions[CaptionEntry(kPairWindowTitle, 0)] = settings.titleChinese;
     m_captions[CaptionEntry(kPairWindowTitle, 1)] = settings.titleEnglish;
 }
@@ -81,12 +89,6 @@ void TForm1::LoadLogo() {
     const LogoResult logo = ::LoadLogo(file, kLogoBoxWidth, kLogoBoxHeight);
     if (!logo.error.empty()) throw PanelError(logo.error);
     m_view.ShowLogo(logo.picture);
-}
-
-void TForm1::AppendLogLine(const std::string& text) {
-    const std::string line = LocalTimeText() + " " + text;
-    m_view.AppendLogLine(line);
-    if (m_logFile) m_logFile->Append(line);
 }
 
 void TForm1::Dispatch(Control control, Event event) {

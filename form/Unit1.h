@@ -2,20 +2,13 @@
 
 #include "Controls.h"
 #include "PanelView.h"
-#include "Ticker.h"
-#include "control/ControlServer.h"
+#include "gateway/Gateway.h"
 #include "i18n/Captions.h"
 #include "i18n/Texts.h"
 #include "led/LedGeometry.h"
-#include "log/LogFile.h"
-#include "network/NetworkPorts.h"
 #include "protocol/Commands.h"
-#include "routing/Labels.h"
-#include "routing/RoutingRecord.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortList.h"
-#include "serial/Serialport.h"
-#include "videohub/VideohubServer.h"
 
 #include <cstdint>
 #include <deque>
@@ -53,9 +46,11 @@ public:
 
 // The panel's one window, without any window toolkit: the start-up sequence
 // and one handler per control event, named control + event. It reaches its
-// controls only through the PanelView it is given; the serial port, the
-// tables, the language and the LED values are its own, built with it and
-// gone with it. Each handler runs to its end on the user-interface thread.
+// controls only through the PanelView it is given, and the line only
+// through its gateway (the port, the record, the names, the log, the
+// listeners); the tables, the language and the LED values are its own,
+// built with it and gone with it. Each handler runs to its end on the
+// user-interface thread, which is the gateway's thread.
 class TForm1 {
 public:
     // Runs the start-up sequence. Throws PanelError when the logo cannot be
@@ -66,49 +61,24 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     // Adds "yyyy-mm-dd hh:nn:ss " and the text as the log's new last line.
-    void AppendLogLine(const std::string& text);
+    void AppendLogLine(const std::string& text) { m_gateway.Log(text); }
     // Sets every translated caption and the title for the current language.
     void ApplyCaptions();
     // What became of a command.
-    enum class SendOutcome {
-        Sent,          // every byte went to the port
-        NotConnected,  // the port was closed, or the device turned out to be gone
-        NotSent,       // the line did not take a byte in time; the rest was not tried
-    };
+    using SendOutcome = CommandOutcome;
     // Writes the bytes to the port when it is open; otherwise, or when the
     // device turns out to be gone, logs the not-connected line instead (a
     // lost port is closed). A stalled line logs the not-sent line.
-    SendOutcome SendCommand(const uint8_t* data, int length);
+    SendOutcome SendCommand(const uint8_t* data, int length) { return m_gateway.SendCommand(data, length); }
     // Logs "CMD: " and the bytes in hex.
-    void LogCommandBytes(const uint8_t* data, int length);
+    void LogCommandBytes(const uint8_t* data, int length) { m_gateway.LogCommandBytes(data, length); }
 
-    // A control client's command that reaches the device, run as the
-    // window's buttons run theirs: a log line naming the client, then
-    // SendCommand, the pause and the echo. The reply for the client.
-    std::string RunClientCommand(const std::string& client, const ControlRequest& request);
-    // A Videohub client's routing block: each route as RunClientCommand
-    // runs it, until one does not go out (false then; none when the port is
-    // closed).
-    bool RunClientRoutes(const std::string& client, const std::vector<std::pair<int, int>>& routes);
-    // A client's names for inputs or outputs (0-based channels, "" : none):
-    // kept in labels.ini and shown in the lists; false, with nothing
-    // changed, when the file cannot be written.
-    bool NameChannels(const std::string& client, bool inputs,
-                      const std::vector<std::pair<int, std::string>>& names);
-    // The routing as commanded, as the panel keeps it (and its file).
-    const RoutingRecord& Record() const { return m_record; }
-    // The names of the inputs and outputs (labels.ini).
-    const ChannelLabels& Labels() const { return m_labels; }
-    // The control server and the Videohub router, when lcdwall.ini enables
-    // them and they listen.
-    const ControlServer* Server() const { return m_control.get(); }
-    const VideohubServer* Videohub() const { return m_videohub.get(); }
+    // The core beneath the window: the line, the record, the names, the log
+    // and the listeners.
+    const Gateway& Core() const { return m_gateway; }
+    Gateway& Core() { return m_gateway; }
     // Enables the LED picture panel's 44 controls when CheckBox1 is ticked.
     void UpdateLedPanelState();
-    // The panel's serial port; the mutable one lets a test talk over the
-    // open line directly.
-    const TSerialPort& Port() const { return m_port; }
-    TSerialPort& Port() { return m_port; }
     // The window's language: 0 Chinese, 1 English (another value from the
     // settings file shows English).
     uint8_t Language() const { return m_language; }
@@ -189,6 +159,23 @@ public:
     void Dispatch(Control control, Event event);
 
 private:
+    // What the gateway asks of the window.
+    class Host : public GatewayHost {
+    public:
+        explicit Host(TForm1& form) : m_form(form) {}
+        // Each piece of work runs on the window's thread, after the handler
+        // that runs now; while a message box is open it waits for the box.
+        void Post(std::function<void()> work) override;
+        void LineLogged(const std::string& line) override { m_form.m_view.AppendLogLine(line); }
+        void PortChanged() override { m_form.ApplyCaptions(); }
+        void NamesChanged() override { m_form.ShowLabelsInLists(); }
+        void Pause(int milliseconds) override { m_form.m_view.Pause(milliseconds); }
+        void SetBusy(bool busy) override { m_form.m_view.SetBusy(busy); }
+
+    private:
+        TForm1& m_form;
+    };
+
     void ReadSettings();
     // The port list's and the connect button's tooltips: which device each
     // COM name stands for, whether the panel holds it, why it failed.
@@ -196,50 +183,11 @@ private:
     void LoadLogo();
     // The message box, with client commands that arrive meanwhile held
     // until it is closed.
-    void ShowBox(PanelView::BoxIcon icon, const std::string& title, const std::string& text);
-    // The routing record from its file; a file that cannot be read starts
-    // an empty record, with a log line.
-    void LoadRecord();
-    // Feeds the bytes that went to the line to the record, tells the
-    // control clients, and writes the record's file when it changed.
-    void RecordSent(const uint8_t* data, int length);
-    // The names of labels.ini; a line that cannot be taken is left out with
-    // a log line.
-    void LoadLabels();
+    void ShowBox(PanelHost::BoxIcon icon, const std::string& title, const std::string& text);
     // The input and output lists with the channels' names ("3 Camera 3"), or
     // the form's own entries when no channel has one.
     void ShowLabelsInLists();
-    // The control server and the Videohub router of lcdwall.ini, when it
-    // names them; a log line says where each listens or why it does not.
-    void StartListeners();
-    // Reads the listener's section; false when nothing is to listen (a
-    // refused setting is logged).
-    bool ListenerSettings(const char* section, Text notStarted, uint16_t defaultPort,
-                          ListenSettings& settings);
-    // Logs where the listener listens, or why it could not; whether it does.
-    bool Listening(SocketStatus status, const ListenSettings& settings, Text listening, Text notStarted,
-                   const std::string& where);
-    // The log file of lcdwall.ini's [Log] Folder=, when it names one.
-    void StartLogFile();
-    // How the listeners hand their clients' requests to this thread.
-    std::function<void(std::function<void()>)> FormThreadPost();
-    // Opens the port again for a client when it was lost (not closed by the
-    // operator) and lcdwall.ini asks for it.
-    void ReopenLostPort();
-    // While the port is open, looks at it every 250 ms from the window's
-    // thread (CheckLine), so that a link the server closed or a device
-    // pulled out shows at once, not at the next command.
-    void WatchLineWhileOpen();
-    // The port lost while idle is closed as a failed write would have
-    // closed it: the connect button shows Open, the tooltip says why; the
-    // log says nothing until the next command.
-    void CheckLine();
-    // Opens the port for `portNumber`, with the wait cursor while it waits.
-    bool OpenPort(int portNumber);
     void SendControlFrame(uint8_t op, uint8_t p1);
-    // Sends an ASCII command, pauses (0: not at all) and echoes it, unless
-    // the line stalled.
-    SendOutcome SendAndEcho(const Bytes& command, int pauseMs);
     void ColourButtonClick(int button);
     void LedSliderChange(int row);
     void LedStep(int row, int delta);
@@ -248,36 +196,22 @@ private:
 
     PanelView& m_view;
     AppPaths m_paths;
-    // The port and the tables it looks its devices up in come first, so that
-    // they go last: the port closes a line still open after the listeners
-    // and the line's watch have stopped, and before the roots and the
-    // network ports it reads go.
-    PortListRoots m_portRoots;        // where COM numbers lead on Linux
-    NetworkPortTable m_networkPorts;  // the COM numbers that lead to serial device servers (ports.ini)
-    TSerialPort m_port{m_portRoots, &m_networkPorts};
+    // Gone with the form: work posted to the window's thread finds it so.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int m_boxesOpen = 0;
+    std::deque<std::function<void()>> m_heldWork;  // client commands that came while a box was open
+    Host m_host{*this};
+    // The gateway comes before the form's own state, so that it goes after
+    // it: the listeners stop, the log file is written and the port closes
+    // once the form has nothing left to show.
+    Gateway m_gateway;
     CaptionTableType m_captions = BuiltInCaptions();
     PortNameTableType m_portNames = MakePortNameTable();
     uint8_t m_language = 0;                   // 0 Chinese, 1 English
     DiscoveredPortArray m_discoveredPorts{};  // the COM numbers the port list shows, in its order
     uint8_t m_discoveredPortCount = 0;
     LedGeometryValues m_ledGeometry = kLedInitialValues;
-    int m_lastPortNumber = 0;                  // the COM number the connect button last tried, 0: none
-    std::map<int, std::string> m_portDevices;  // the device behind each COM number, at the last scan
-    RoutingRecord m_record;
-    ChannelLabels m_labels;
-    bool m_listsNamed = false;         // the lists show names, not the form's own entries
-    bool m_recordWriteFailed = false;  // logged once until a write succeeds again
-    bool m_reconnect = false;          // lcdwall.ini: a lost port is opened again for a client
-    bool m_portLost = false;           // the port was closed because its device went, not by the operator
-    int m_boxesOpen = 0;
-    std::deque<std::function<void()>> m_heldWork;  // client commands that came while a box was open
-    // Gone with the form: work posted to the window's thread finds it so.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::unique_ptr<Ticker> m_lineWatch;  // while the port is open
-    std::unique_ptr<LogFile> m_logFile;   // every log line also on disk, when lcdwall.ini asks
-    // Last: they stop before anything they reach goes.
-    std::unique_ptr<ControlServer> m_control;
-    std::unique_ptr<VideohubServer> m_videohub;
+    bool m_listsNamed = false;  // the lists show names, not the form's own entries
 };
 
 // Each control event that has a handler: the faces connect exactly these.

@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ControlRequest& request = *parsed.request;
         const ControlLine again = ParseControlLine(RequestText(request));
         FUZZ_CHECK(again.request && RequestText(*again.request) == RequestText(request), "line", line);
-        const Bytes bytes = DeviceCommand(request);
-        FUZZ_CHECK(bytes.empty() == !SendsToDevice(request), "line", line);
-        if (bytes.empty()) continue;
+        const std::optional<MatrixCommand> command = MatrixCommandOf(request);
+        if (!command) continue;
+        const Bytes bytes = CommandBytes(*command);
         Decoder decoder;
         const std::vector<DecodedCommand> decoded = decoder.Feed(bytes.data(), bytes.size());
-        FUZZ_CHECK(decoded.size() == 1 && decoded[0].kind != CommandKind::Unknown &&
-                       EventText(decoded[0]) == "EVT " + RequestText(request),
+        FUZZ_CHECK(decoded.size() == 1 && MatrixCommandOf(decoded[0]) == command &&
+                       EventText(*command) == "EVT " + RequestText(request),
                    "line", line);
     }
     return 0;

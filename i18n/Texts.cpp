@@ -74,13 +74,20 @@ constexpr TextEntry kTexts[] = {
     {Text::LogFileWrittenAgain, "日志文件 %1 恢复写入", "The log file %1 is written again"},
     {Text::LogFileLinesLeftOut, "此处缺少 %1 行日志：写入文件跟不上",
      "%1 lines of the log are missing here: the file could not keep up"},
+    {Text::KeptPortOpened, "%1 已打开", "%1 is open"},
+    {Text::KeptPortCannotOpen, "%1 无法打开，%2；稍后重试", "%1 cannot be opened, %2; it is tried again"},
+    {Text::KeptPortLost, "%1 已断开，%2；正在重试", "%1 was lost, %2; it is tried again"},
+    {Text::PortSettingBad, "[Port] Port=%1 不是 COM 端口（COM1–COM256）",
+     "[Port] Port=%1 names no COM port (COM1–COM256)"},
+    {Text::Reloaded, "已重新读取设置", "The settings were read again"},
+    {Text::ReloadRefused, "%1 未采用，沿用原有设置：%2", "%1 not taken, the settings before are kept: %2"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::LogFileLinesLeftOut) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::ReloadRefused) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

@@ -84,6 +84,17 @@ enum class Text : uint8_t {
     LogFileUnwritable,
     LogFileWrittenAgain,
     LogFileLinesLeftOut,
+    // The port the gateway keeps open ([Port] Port=; %1: its name and
+    // device, %2: why): opened, cannot be opened (tried again), lost (tried
+    // again); a Port= that names no port (%1: the setting).
+    KeptPortOpened,
+    KeptPortCannotOpen,
+    KeptPortLost,
+    PortSettingBad,
+    // A reload: done; or lcdwall.ini (%1: the file) not taken, the settings
+    // before kept (%2: the first problem).
+    Reloaded,
+    ReloadRefused,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

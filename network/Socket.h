@@ -36,6 +36,8 @@ struct SocketAddress {
 struct IpEndpoint {
     std::vector<uint8_t> ip;
     uint16_t port = 0;
+
+    bool operator==(const IpEndpoint& other) const { return ip == other.ip && port == other.port; }
 };
 
 // The numbers of a system address; an empty ip for a family other than IPv4

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/MatrixCommand.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ extern const char* const kLabelsFile;  // "labels.ini"
 constexpr size_t kLabelLimit = 64;
 
 struct ChannelLabels {
-    static constexpr int kChannels = 32;
+    static constexpr int kChannels = kMatrixChannels;
     std::array<std::string, kChannels> inputs;
     std::array<std::string, kChannels> outputs;
 

@@ -47,31 +47,38 @@ bool ParseRouting(const std::string& text, RoutingRecord::Routing& routing) {
 
 }  // namespace
 
-RoutingRecord::Change RoutingRecord::Apply(const DecodedCommand& c, UnknownScene unknownScene) {
+RoutingRecord::Change RoutingRecord::Apply(const MatrixCommand& c, UnknownScene unknownScene) {
+    // Scene k is kept under the scene character the device gets for it.
+    const uint8_t scene = static_cast<uint8_t>('0' + c.scene);
     switch (c.kind) {
-        case CommandKind::Route:
+        case MatrixCommand::Kind::Route:
             if (!ValidChannel(c.input) || !ValidChannel(c.output)) return Change::NoSuchChannel;
             outputs[c.output - 1] = c.input;
             return Change::Applied;
-        case CommandKind::RouteToAll:
+        case MatrixCommand::Kind::RouteToAll:
             if (!ValidChannel(c.input)) return Change::NoSuchChannel;
             outputs.fill(c.input);
             return Change::Applied;
-        case CommandKind::SceneSave:
-            scenes[c.scene] = outputs;
+        case MatrixCommand::Kind::Save:
+            if (!ValidSceneCharacter(scene)) return Change::NoSuchChannel;
+            scenes[scene] = outputs;
             return Change::Applied;
-        case CommandKind::SceneRecall: {
-            const auto scene = scenes.find(c.scene);
-            if (scene != scenes.end()) {
-                outputs = scene->second;
+        case MatrixCommand::Kind::Recall: {
+            const auto stored = scenes.find(scene);
+            if (stored != scenes.end()) {
+                outputs = stored->second;
                 return Change::Applied;
             }
             if (unknownScene == UnknownScene::ForgetRouting) outputs.fill(0);
             return Change::UnknownScene;
         }
-        default:
-            return Change::NotRouting;
     }
+    return Change::NotRouting;
+}
+
+RoutingRecord::Change RoutingRecord::Apply(const DecodedCommand& c, UnknownScene unknownScene) {
+    const std::optional<MatrixCommand> command = MatrixCommandOf(c);
+    return command ? Apply(*command, unknownScene) : Change::NotRouting;
 }
 
 std::string FormatRoutingFile(const RoutingRecord& record) {

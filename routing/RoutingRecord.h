@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/Decoder.h"
+#include "protocol/MatrixCommand.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@
 // confirmed. The panel keeps one (the record of what it sent) and the
 // emulator one (its device state), both fed the decoded commands.
 struct RoutingRecord {
-    static constexpr int kChannels = 32;
+    static constexpr int kChannels = kMatrixChannels;
     using Routing = std::array<int, kChannels>;  // the input on each output; 0: not known
 
     // What a recall of a scene this record never saw a save of does.
@@ -26,9 +27,10 @@ struct RoutingRecord {
     Routing outputs{};
     std::map<uint8_t, Routing> scenes;  // by the scene character '0'…':'
 
-    // Applies a routing or scene command; others change nothing. The result
-    // says what became of it.
+    // Applies a routing or scene command; the result says what became of
+    // it. Decoded bytes that are no such command change nothing.
     enum class Change { Applied, NotRouting, NoSuchChannel, UnknownScene };
+    Change Apply(const MatrixCommand& command, UnknownScene unknownScene);
     Change Apply(const DecodedCommand& command, UnknownScene unknownScene);
 
     bool operator==(const RoutingRecord& other) const {

@@ -7,6 +7,7 @@
 #include "text/TitleText.h"
 
 const char* const kSettingsFile = "./ZKP_Cfg.ini";
+const char* const kPanelIniFile = "lcdwall.ini";
 
 namespace {
 

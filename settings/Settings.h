@@ -8,6 +8,10 @@
 
 extern const char* const kSettingsFile;  // "./ZKP_Cfg.ini"
 
+// The panel's own settings beyond the form's (the port the gateway keeps
+// open, the listeners, the log file): read, never written.
+extern const char* const kPanelIniFile;  // "lcdwall.ini"
+
 struct PanelSettings {
     uint8_t languageIndex;     // low 8 bits of Language_Select; 1 when missing
     std::string titleChinese;  // Title, UTF-8, for display

@@ -1,4 +1,4 @@
-#include "form/CommandEcho.h"
+#include "gateway/CommandEcho.h"
 #include "protocol/Commands.h"
 #include "protocol/GeometryFrame.h"
 #include "protocol/TextUpload.h"

@@ -2,7 +2,7 @@
 // routing record with its file: plain functions, no socket.
 
 #include "control/ControlProtocol.h"
-#include "control/ControlSettings.h"
+#include "listeners/ListenSettings.h"
 #include "network/TcpListener.h"
 #include "routing/RoutingRecord.h"
 
@@ -78,7 +78,8 @@ TEST(ControlLine, EachLineComesToItsCommandOrItsError) {
 
 TEST(ControlLine, CommandsThatReachTheDeviceSendWhatTheButtonsSend) {
     auto bytes = [](const char* line) {
-        const Bytes b = DeviceCommand(*ParseControlLine(line).request);
+        const std::optional<MatrixCommand> command = MatrixCommandOf(*ParseControlLine(line).request);
+        const Bytes b = command ? CommandBytes(*command) : Bytes();
         return std::string(b.begin(), b.end());
     };
     EXPECT_EQ(bytes("ROUTE 3 12"), "3V12.");
@@ -86,8 +87,13 @@ TEST(ControlLine, CommandsThatReachTheDeviceSendWhatTheButtonsSend) {
     EXPECT_EQ(bytes("RECALL 3"), "CALL3");
     EXPECT_EQ(bytes("SAVE 9"), "SAVE9");
     EXPECT_EQ(bytes("PING"), "");
-    EXPECT_EQ(PauseAfter(*ParseControlLine("ROUTE 3 12").request), 0);
-    EXPECT_EQ(PauseAfter(*ParseControlLine("SAVE 1").request), 100);
+    EXPECT_EQ(PauseAfter(*MatrixCommandOf(*ParseControlLine("ROUTE 3 12").request)), 0);
+    EXPECT_EQ(PauseAfter(*MatrixCommandOf(*ParseControlLine("SAVE 1").request)), 100);
+    // A reply says what became of the command.
+    const ControlRequest route = *ParseControlLine("route 3 12").request;
+    EXPECT_EQ(OutcomeReply(route, CommandOutcome::Sent), "OK ROUTE 3 12");
+    EXPECT_EQ(OutcomeReply(route, CommandOutcome::NotConnected), "ERR 20 not connected");
+    EXPECT_EQ(OutcomeReply(route, CommandOutcome::NotSent), "ERR 21 not sent");
 }
 
 TEST(ControlLine, RepliesEventsAndStatusInTheProtocolsWords) {
@@ -97,7 +103,7 @@ TEST(ControlLine, RepliesEventsAndStatusInTheProtocolsWords) {
     const std::string sent = "3V12.05TOALLCALL2SAVE:";
     std::vector<std::string> events;
     for (const DecodedCommand& c : decoder.Feed(reinterpret_cast<const uint8_t*>(sent.data()), sent.size())) {
-        events.push_back(EventText(c));
+        events.push_back(EventText(*MatrixCommandOf(c)));
     }
     EXPECT_EQ(events,
               (std::vector<std::string>{"EVT ROUTE 3 12", "EVT ROUTE 5 ALL", "EVT RECALL 2", "EVT SAVE 10"}));

@@ -5,7 +5,7 @@
 #include "control/ControlServer.h"
 #include "network/TcpListener.h"
 #include "support/ControlClient.h"
-#include "support/PostedWork.h"
+#include "support/FakeListenerHost.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +19,23 @@ namespace {
 class ControlServerTest : public ::testing::Test {
 protected:
     // Starts the server on 127.0.0.1 with `allow` and the limits given.
-    void start(const std::string& allow = "", ControlLimits limits = ControlLimits()) {
-        ControlServer::Panel panel;
-        panel.post = [this](std::function<void()> work) { posted.post(std::move(work)); };
-        panel.run = [this](const std::string& client, const ControlRequest& request) {
-            ran.push_back(client + " " + RequestText(request));
-            return "OK " + RequestText(request);
+    void start(const std::string& allow = "", ListenerLimits limits = ListenerLimits()) {
+        host.run = [this](const std::string& client, const MatrixCommand& command) {
+            ran.push_back(client + " " + CommandText(command));
+            return CommandOutcome::Sent;
         };
         server.reset();
-        server = std::make_unique<ControlServer>(std::move(panel), limits);
+        server = std::make_unique<ControlServer>(host, limits);
         const ListenSettings settings =
             ParseListenSettings("127.0.0.1:" + std::to_string(FreeLoopbackPort()), allow, "");
         ASSERT_TRUE(settings.enabled);
-        ASSERT_TRUE(server->Start(settings).ok());
+        ASSERT_TRUE(server->Start(settings, MatrixState()).ok());
     }
     // Runs the work posted so far, as the window's thread does when free.
     void pump() {
-        if (pumping) posted.run();
+        if (pumping) host.posted.run();
     }
-    size_t waitingWork() { return posted.waiting(); }
+    size_t waitingWork() { return host.posted.waiting(); }
     std::unique_ptr<ControlClient> client(const std::vector<uint8_t>& ip = {127, 0, 0, 1}) {
         auto c = std::make_unique<ControlClient>(
             server->Port(), [this] { pump(); }, ip);
@@ -45,7 +43,7 @@ protected:
         return c;
     }
 
-    PostedWork posted;
+    FakeListenerHost host;
     std::vector<std::string> ran;  // on the pumping thread only
     bool pumping = true;
     std::unique_ptr<ControlServer> server;
@@ -74,7 +72,7 @@ TEST_F(ControlServerTest, StatusSaysTheRecordAndWatchersSeeEveryCommandSent) {
     EXPECT_EQ(watcher->line(), "OK WATCH ON");
     RoutingRecord::Routing outputs{};
     outputs[11] = 3;
-    server->Announce("EVT ROUTE 3 12", outputs);  // the window's own route
+    server->RoutingChanged(MatrixCommand::Route(3, 12), outputs);  // the window's own route
     EXPECT_EQ(watcher->line(), "EVT ROUTE 3 12");
     other->send("STATUS\n");
     EXPECT_EQ(other->line().substr(0, 45), "ROUTES 1=? 2=? 3=? 4=? 5=? 6=? 7=? 8=? 9=? 10");
@@ -82,7 +80,7 @@ TEST_F(ControlServerTest, StatusSaysTheRecordAndWatchersSeeEveryCommandSent) {
     EXPECT_NE(other->line().find(" 12=3 "), std::string::npos);
     watcher->send("WATCH OFF\n");
     EXPECT_EQ(watcher->line(), "OK WATCH OFF");
-    server->Announce("EVT RECALL 2", outputs);
+    server->RoutingChanged(MatrixCommand::Recall(2), outputs);
     watcher->send("PING\n");
     EXPECT_EQ(watcher->line(), "PONG");  // no event before it
 }
@@ -117,7 +115,7 @@ TEST_F(ControlServerTest, BeyondThirtyTwoWaitingCommandsEachFurtherOneIsBusyAndN
 }
 
 TEST_F(ControlServerTest, TheBoundsOfClientsLinesAndWaitsHold) {
-    ControlLimits limits;
+    ListenerLimits limits;
     limits.firstLineMs = 300;
     start("", limits);
 

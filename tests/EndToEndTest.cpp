@@ -34,7 +34,7 @@ protected:
                                             "\n");
         startWindow();
         click("com_connect");
-        ASSERT_TRUE(m_form->Port().IsOpened());
+        ASSERT_TRUE(m_form->Core().Port().IsOpened());
     }
 
     void click(const char* name) { control<QAbstractButton>(name)->click(); }

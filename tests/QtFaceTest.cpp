@@ -108,7 +108,7 @@ TEST_F(QtFaceTest, ListsAndKeysGiveTheBytesOfTheFormsRules) {
     folder.symlink(pty.slavePath(), "ports/com1");
     startWindow();
     QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
-    ASSERT_TRUE(m_form->Port().IsOpened());
+    ASSERT_TRUE(m_form->Core().Port().IsOpened());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* list : {"ComboBox2", "ComboBox3"}) control<QComboBox>(list)->setCurrentIndex(0);
@@ -136,7 +136,7 @@ void QtFaceTest::TypeTheTable(bool typedOnly) {
     folder.symlink(pty.slavePath(), "ports/com1");
     startWindow();
     QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
-    ASSERT_TRUE(m_form->Port().IsOpened());
+    ASSERT_TRUE(m_form->Core().Port().IsOpened());
     m_panel->show();
     QApplication::setActiveWindow(m_panel.get());
     for (const TypedInput& c : TypedInputs()) {
@@ -255,7 +255,7 @@ TEST_F(QtFaceTest, ThePortListAndTheTextFieldReachTheForm) {
     ASSERT_EQ(ports->count(), 1);
     EXPECT_EQ(ports->currentText(), "COM7");
     QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
-    ASSERT_TRUE(m_form->Port().IsOpened());
+    ASSERT_TRUE(m_form->Core().Port().IsOpened());
     EXPECT_EQ(control<QPushButton>("com_connect")->text(), "Close");
 
     control<QLineEdit>("text_edit")->setText(QStringLiteral("欢迎"));
@@ -282,13 +282,13 @@ TEST_F(QtFaceTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     auto* ports = control<QComboBox>("ComboBox_COM");
     ports->setCurrentIndex(ports->findText(QStringLiteral("COM22")));
     QTest::mouseClick(control<QPushButton>("com_connect"), Qt::LeftButton);
-    ASSERT_TRUE(m_form->Port().IsOpened());
+    ASSERT_TRUE(m_form->Core().Port().IsOpened());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(server.accept());
     server.closeClient(true);
     QElapsedTimer timer;
     timer.start();
-    while (m_form->Port().IsOpened() && timer.elapsed() < 3000) {
+    while (m_form->Core().Port().IsOpened() && timer.elapsed() < 3000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_LE(timer.elapsed(), 1000);
@@ -306,7 +306,7 @@ TEST_F(QtFaceTest, APortThatCannotOpenShowsTheMessageBox) {
     EXPECT_EQ(watcher.boxes[0].text, "COM open error,please check it!");
     EXPECT_EQ(watcher.boxes[0].title, "Warning");
     EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Information);
-    EXPECT_EQ(m_form->Port().LastFailure(), PortFailure::NotSerial);
+    EXPECT_EQ(m_form->Core().Port().LastFailure(), PortFailure::NotSerial);
 }
 
 }  // namespace

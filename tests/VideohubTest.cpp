@@ -3,7 +3,7 @@
 
 #include "network/TcpListener.h"
 #include "routing/Labels.h"
-#include "support/PostedWork.h"
+#include "support/FakeListenerHost.h"
 #include "support/VideohubClient.h"
 #include "videohub/VideohubProtocol.h"
 #include "videohub/VideohubServer.h"
@@ -187,26 +187,19 @@ TEST(LabelsFile, NamesInAnyScriptRoundTripAndBadLinesAreLeftOutAndSaid) {
 class VideohubServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ControlLimits limits;
+        ListenerLimits limits;
         limits.firstLineMs = 300;
-        VideohubServer::Panel panel;
-        panel.post = [this](std::function<void()> work) { posted.post(std::move(work)); };
-        panel.route = [this](const std::string&, const std::vector<std::pair<int, int>>& routes) {
-            for (const auto& [input, output] : routes) {
-                outputs[output - 1] = input;
-                server->Announce(outputs);
-            }
-            sent += routes.size();
-            return true;
+        host.run = [this](const std::string&, const MatrixCommand& route) {
+            outputs[route.output - 1] = route.input;
+            server->RoutingChanged(route, outputs);
+            ++sent;
+            return CommandOutcome::Sent;
         };
-        panel.name = [](const std::string&, bool, const std::vector<std::pair<int, std::string>>&) {
-            return true;
-        };
-        server = std::make_unique<VideohubServer>(std::move(panel), "0123456789AB", limits);
+        server = std::make_unique<VideohubServer>(host, "0123456789AB", limits);
         const std::string where = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-        ASSERT_TRUE(server->Start(ParseListenSettings(where, "", "")).ok());
+        ASSERT_TRUE(server->Start(ParseListenSettings(where, "", ""), MatrixState()).ok());
     }
-    void pump() { posted.run(); }
+    void pump() { host.posted.run(); }
     std::unique_ptr<VideohubClient> client() {
         auto c = std::make_unique<VideohubClient>(server->Port(), [this] { pump(); });
         EXPECT_TRUE(c->connected());
@@ -214,7 +207,7 @@ protected:
         return c;
     }
 
-    PostedWork posted;
+    FakeListenerHost host;
     RoutingRecord::Routing outputs{};
     size_t sent = 0;
     std::unique_ptr<VideohubServer> server;

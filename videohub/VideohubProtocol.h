@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/MatrixCommand.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
 
@@ -17,7 +18,7 @@
 // (a CR before it is dropped). Channels are counted from 0 on the wire.
 
 constexpr const char* kVideohubProtocolVersion = "2.8";
-constexpr int kVideohubChannels = 32;
+constexpr int kVideohubChannels = kMatrixChannels;
 // The largest block taken; a larger one closes the connection.
 constexpr size_t kVideohubBlockLimit = 64 * 1024;
 

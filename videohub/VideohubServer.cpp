@@ -41,9 +41,9 @@ std::string ChangeBlocks(const VideohubState& s, const Channels& outputs, const 
 // One Videohub client.
 class VideohubSession : public ClientSession {
 public:
-    VideohubSession(std::shared_ptr<VideohubState> state, std::shared_ptr<const VideohubServer::Panel> panel,
-                    ClientServer* server, int blockEndMs)
-        : m_state(std::move(state)), m_panel(std::move(panel)), m_server(server), m_blockEndMs(blockEndMs) {}
+    VideohubSession(std::shared_ptr<VideohubState> state, ListenerHost* host, ClientServer* server,
+                    int blockEndMs)
+        : m_state(std::move(state)), m_host(host), m_server(server), m_blockEndMs(blockEndMs) {}
 
     void Opened(ClientContext& client) override {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -92,7 +92,7 @@ private:
     void SubmitBlock(ClientContext& client, std::function<bool()> work);
 
     std::shared_ptr<VideohubState> m_state;
-    std::shared_ptr<const VideohubServer::Panel> m_panel;
+    ListenerHost* m_host;    // outlives the server
     ClientServer* m_server;  // outlives its sessions
     int m_blockEndMs;
     VideohubBlockSplitter m_splitter;
@@ -126,10 +126,11 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
             Lock(*request, client);
             return;
         case VideohubRequest::Kind::Routing: {
-            std::vector<std::pair<int, int>> routes;  // 1-based input, output
-            for (const auto& [output, input] : request->routes) routes.emplace_back(input + 1, output + 1);
-            SubmitBlock(client, [state = m_state, panel = m_panel, address = client.Address(),
-                                 id = client.Id(), outputs = request->routes, routes] {
+            std::vector<MatrixCommand> routes;
+            for (const auto& [output, input] : request->routes)
+                routes.push_back(MatrixCommand::Route(input + 1, output + 1));
+            SubmitBlock(client, [state = m_state, host = m_host, address = client.Address(), id = client.Id(),
+                                 outputs = request->routes, routes] {
                 {
                     // An output another client holds is not this client's to route.
                     std::lock_guard<std::mutex> lock(state->mutex);
@@ -138,7 +139,7 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
                         if (owner != 0 && owner != id) return false;
                     }
                 }
-                return panel->route(address, routes);
+                return host->RunAll(address, routes) == CommandOutcome::Sent;
             });
             return;
         }
@@ -148,8 +149,8 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
             std::vector<std::pair<int, std::string>> names;
             for (const auto& [channel, name] : request->labels)
                 names.emplace_back(channel, StoredLabel(inputs, channel, name));
-            SubmitBlock(client, [panel = m_panel, address = client.Address(), inputs, names] {
-                return panel->name(address, inputs, names);
+            SubmitBlock(client, [host = m_host, address = client.Address(), inputs, names] {
+                return host->NameChannels(address, inputs, names);
             });
             return;
         }
@@ -217,17 +218,16 @@ void VideohubSession::Lock(const VideohubRequest& request, ClientContext& client
 
 }  // namespace
 
-VideohubServer::VideohubServer(Panel panel, std::string uniqueId, ControlLimits limits)
+VideohubServer::VideohubServer(ListenerHost& host, std::string uniqueId, ListenerLimits limits)
     : m_state(std::make_shared<VideohubState>()) {
     m_state->uniqueId = std::move(uniqueId);
-    auto sessionPanel = std::make_shared<const Panel>(std::move(panel));
     // The sessions reach the server to tell the others of a block's changes.
     auto server = std::make_shared<ClientServer*>(nullptr);
     m_server = std::make_unique<ClientServer>(
-        sessionPanel->post,
-        [state = m_state, sessionPanel, server, blockEndMs = limits.firstLineMs](uint64_t,
+        [&host](std::function<void()> work) { host.Post(std::move(work)); },
+        [state = m_state, host = &host, server, blockEndMs = limits.firstLineMs](uint64_t,
                                                                                  const std::string&) {
-            return std::make_unique<VideohubSession>(state, sessionPanel, *server, blockEndMs);
+            return std::make_unique<VideohubSession>(state, host, *server, blockEndMs);
         },
         NakText(), limits);
     *server = m_server.get();
@@ -235,13 +235,16 @@ VideohubServer::VideohubServer(Panel panel, std::string uniqueId, ControlLimits 
 
 VideohubServer::~VideohubServer() = default;
 
-void VideohubServer::Preset(const RoutingRecord::Routing& outputs, const ChannelLabels& labels) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->outputs = outputs;
-    m_state->labels = labels;
+SocketStatus VideohubServer::Start(const ListenSettings& settings, const MatrixState& state) {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->outputs = state.outputs;
+        m_state->labels = state.labels;
+    }
+    return m_server->Start(settings);
 }
 
-void VideohubServer::Announce(const RoutingRecord::Routing& outputs) {
+void VideohubServer::RoutingChanged(const MatrixCommand&, const RoutingRecord::Routing& outputs) {
     std::string changes;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -260,10 +263,11 @@ void VideohubServer::Announce(const RoutingRecord::Routing& outputs) {
         }
         changes = RoutingBlock(outputs, changed);
     }
-    m_server->ForEachClient([&](ClientSession&, ClientContext& client) { client.Send(changes); });
+    if (m_server)
+        m_server->ForEachClient([&](ClientSession&, ClientContext& client) { client.Send(changes); });
 }
 
-void VideohubServer::SetLabels(const ChannelLabels& labels) {
+void VideohubServer::NamesChanged(const ChannelLabels& labels) {
     std::string changes;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -280,7 +284,7 @@ void VideohubServer::SetLabels(const ChannelLabels& labels) {
         }
         changes = ChangeBlocks(*m_state, {}, inputs, outputs);
     }
-    if (!changes.empty())
+    if (!changes.empty() && m_server)
         m_server->ForEachClient([&](ClientSession&, ClientContext& client) { client.Send(changes); });
 }
 

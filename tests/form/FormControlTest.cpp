@@ -43,7 +43,7 @@ protected:
     }
     void connectPort() {
         click(C::com_connect);
-        ASSERT_TRUE(form->Port().IsOpened());
+        ASSERT_TRUE(form->Core().Port().IsOpened());
     }
     // A client whose waits keep the form's posted work running, as the
     // window's event loop does.
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(ControlFormTest, AClientsRouteGoesOutAsTheButtonsDoAndStatusSaysIt) {
     start();
-    ASSERT_NE(form->Server(), nullptr);
+    ASSERT_NE(form->Core().ListenerOf("Control"), nullptr);
     EXPECT_EQ(view.LogText(0), "Control server listening on 127.0.0.1:" + std::to_string(port));
     connectPort();
     auto c = client();
@@ -136,16 +136,16 @@ TEST_F(ControlFormTest, TheRecordFollowsScenesAndTheWindowAndComesBackAfterARest
     watcher.reset();
     form.reset();
     startForm();
-    EXPECT_EQ(form->Record().outputs[0], 7);
-    EXPECT_EQ(form->Record().outputs[11], 3);
-    EXPECT_EQ(form->Record().scenes.count('2'), 1u);
+    EXPECT_EQ(form->Core().Record().outputs[0], 7);
+    EXPECT_EQ(form->Core().Record().outputs[11], 3);
+    EXPECT_EQ(form->Core().Record().scenes.count('2'), 1u);
     c = client();
     EXPECT_NE(ask(*c, "STATUS").find("ROUTES 1=7 2=? "), std::string::npos);
     // A scene the panel never saw saved leaves every output unknown.
     connectPort();
     EXPECT_EQ(ask(*c, "RECALL 7"), "OK RECALL 7");
     EXPECT_EQ(ask(*c, "STATUS").find('=' + std::string("7")), std::string::npos);
-    EXPECT_EQ(form->Record().outputs, RoutingRecord::Routing{});
+    EXPECT_EQ(form->Core().Record().outputs, RoutingRecord::Routing{});
 }
 
 TEST_F(ControlFormTest, AClosedPortAnswersNotConnectedAndALostOneIsOpenedAgainWhenAsked) {
@@ -173,7 +173,7 @@ TEST_F(ControlFormTest, AClosedPortAnswersNotConnectedAndALostOneIsOpenedAgainWh
     // The operator's Close is never undone.
     click(C::com_connect);
     EXPECT_EQ(ask(*c, "ROUTE 3 12"), "ERR 20 not connected");
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
 }
 
 TEST_F(ControlFormTest, WithoutReconnectALostPortStaysClosed) {
@@ -183,7 +183,7 @@ TEST_F(ControlFormTest, WithoutReconnectALostPortStaysClosed) {
     pty.closeMaster();
     EXPECT_EQ(ask(*c, "ROUTE 1 2"), "ERR 20 not connected");
     EXPECT_EQ(ask(*c, "ROUTE 1 2"), "ERR 20 not connected");
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
 }
 
 TEST_F(ControlFormTest, AClientsCommandWaitsForAnOpenMessageBox) {
@@ -231,7 +231,7 @@ TEST_F(ControlFormTest, NothingListensUnlessLcdwallIniAsksAndAllowsIt) {
         if (!c.ini.empty()) folder.writeFile("lcdwall.ini", c.ini);
         view.log.clear();
         startForm();
-        EXPECT_EQ(form->Server(), nullptr);
+        EXPECT_EQ(form->Core().ListenerOf("Control"), nullptr);
         if (c.logLine.empty()) {
             EXPECT_TRUE(view.log.empty());
         } else {
@@ -249,7 +249,7 @@ TEST_F(ControlFormTest, NothingListensUnlessLcdwallIniAsksAndAllowsIt) {
     writeSettings("Listen=" + p + "\r\n");
     view.log.clear();
     startForm();
-    EXPECT_EQ(form->Server(), nullptr);
+    EXPECT_EQ(form->Core().ListenerOf("Control"), nullptr);
     ASSERT_EQ(view.log.size(), 1u);
     EXPECT_EQ(view.LogText(0).rfind(
                   "Control server not started: cannot listen on 127.0.0.1:" + p + " (system error ", 0),
@@ -270,7 +270,7 @@ TEST_F(ControlFormTest, ARecordFileThatIsNoRecordStartsEmptyWithALogLine) {
         folder.writeFile("routing.txt", c.bytes);
         view.log.clear();
         startForm();
-        EXPECT_EQ(form->Record(), RoutingRecord{});
+        EXPECT_EQ(form->Core().Record(), RoutingRecord{});
         ASSERT_EQ(view.log.size(), 1u);
         EXPECT_EQ(view.LogText(0).substr(0, 23), "The routing record " + folder.path().substr(0, 4));
         EXPECT_NE(view.LogText(0).find("; it starts empty"), std::string::npos);

@@ -33,7 +33,7 @@ protected:
     }
     void connectPort() {
         click(C::com_connect);
-        ASSERT_TRUE(form->Port().IsOpened());
+        ASSERT_TRUE(form->Core().Port().IsOpened());
     }
 
     Pty pty;
@@ -187,8 +187,8 @@ TEST_F(LineFormTest, ALostDeviceClosesThePortInsteadOfFeigningSuccess) {
     ASSERT_EQ(view.log.size(), 2u);
     EXPECT_EQ(view.LogText(0), kNotConnected);
     EXPECT_EQ(view.LogText(1), "CMD: 31 56 31 2E ");
-    EXPECT_FALSE(form->Port().IsOpened());
-    EXPECT_EQ(form->Port().LastFailure(), PortFailure::Gone);
+    EXPECT_FALSE(form->Core().Port().IsOpened());
+    EXPECT_EQ(form->Core().Port().LastFailure(), PortFailure::Gone);
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
 
     // The next command finds the port closed.
@@ -201,9 +201,9 @@ TEST_F(LineFormTest, ADeviceRemovedWhileIdleShowsAtOnce) {
     const size_t logLines = view.log.size();
     pty.closeMaster();  // the adapter is pulled out; the panel sends nothing
     const auto start = std::chrono::steady_clock::now();
-    view.RunPostedUntil([this] { return !form->Port().IsOpened(); }, 3000);
+    view.RunPostedUntil([this] { return !form->Core().Port().IsOpened(); }, 3000);
     EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)].substr(
                   view.toolTips[ControlIndex(C::com_connect)].size() - 24),
@@ -215,7 +215,7 @@ TEST_F(LineFormTest, AStalledLineIsNeverReportedAsSent) {
     connectPort();
     // The far end reads nothing: fill the line until a byte waits in vain.
     const std::vector<char> fill(1 << 20, 'F');
-    ASSERT_LT(form->Port().SendData(fill.data(), static_cast<int>(fill.size())),
+    ASSERT_LT(form->Core().Port().SendData(fill.data(), static_cast<int>(fill.size())),
               static_cast<int>(fill.size()));
 
     click(C::Button6);
@@ -232,7 +232,7 @@ TEST_F(LineFormTest, AStalledLineIsNeverReportedAsSent) {
     click(C::Button12);
     ASSERT_EQ(view.log.size(), 3u);
     EXPECT_TRUE(view.pauses.empty());
-    EXPECT_TRUE(form->Port().IsOpened());
+    EXPECT_TRUE(form->Core().Port().IsOpened());
 
     click(C::language_select);  // the line in Chinese
     click(C::Button3);
@@ -302,7 +302,7 @@ TEST_F(LineFormTest, AReadOnlySettingsFileBringsUpTheErrorBoxAndKeepsItsContent)
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "Unable to write to ./ZKP_Cfg.ini.");
     EXPECT_EQ(view.boxes[0].title, "Lcdwall");
-    EXPECT_EQ(view.boxes[0].icon, PanelView::BoxIcon::Critical);
+    EXPECT_EQ(view.boxes[0].icon, PanelHost::BoxIcon::Critical);
     std::ifstream in(folder.file("ZKP_Cfg.ini"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Normal]\nLanguage_Select=1\n");
     EXPECT_EQ(view.Caption(C::Button6), "切换");  // the window stays in the new language
@@ -340,14 +340,14 @@ TEST_F(PortConnectFormTest, ListsALinkedPortAndConnectsToIt) {
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], "");
     click(C::com_connect);
     EXPECT_TRUE(view.boxes.empty());
-    ASSERT_TRUE(form->Port().IsOpened());
+    ASSERT_TRUE(form->Core().Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Close");
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + ": held by this panel");
-    EXPECT_EQ(form->Port().SendData("1V1.", 4), 4);
+    EXPECT_EQ(form->Core().Port().SendData("1V1.", 4), 4);
     EXPECT_EQ(pty.read(4), (B{0x31, 0x56, 0x31, 0x2E}));
 
     click(C::com_connect);
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
 }
 
@@ -357,7 +357,7 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
     startForm();
 
     click(C::com_connect);
-    EXPECT_EQ(form->Port().LastFailure(), PortFailure::Busy);
+    EXPECT_EQ(form->Core().Port().LastFailure(), PortFailure::Busy);
     click(C::language_select);  // to Chinese
     click(C::com_connect);
     close(other);
@@ -365,12 +365,12 @@ TEST_F(PortConnectFormTest, APortHeldElsewhereBringsUpTheMessageBoxInTheCurrentL
     ASSERT_EQ(view.boxes.size(), 2u);
     EXPECT_EQ(view.boxes[0].text, "COM open error,please check it!");
     EXPECT_EQ(view.boxes[0].title, "Warning");
-    EXPECT_EQ(view.boxes[0].icon, PanelView::BoxIcon::Information);
+    EXPECT_EQ(view.boxes[0].icon, PanelHost::BoxIcon::Information);
     EXPECT_EQ(view.boxes[1].text, "串口被占用或者不存在此串口,请检查串口!");
     EXPECT_EQ(view.boxes[1].title, "提示");
     const std::string device = "COM5 = " + std::filesystem::canonical(pty.slavePath()).string();
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)], device + "：无法打开，被其他程序占用");
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "连接");
     click(C::language_select);
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
@@ -400,14 +400,14 @@ TEST_F(PortConnectFormTest, WithoutPortsOrSelectionAPressDoesNothing) {
     EXPECT_TRUE(view.ListOf(C::ComboBox_COM).items.empty());
     EXPECT_EQ(view.ListOf(C::ComboBox_COM).selected, -1);
     click(C::com_connect);
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
 
     folder.symlink(pty.slavePath(), "ports/com5");
     click(C::Button_reflash);
     ASSERT_EQ(view.ListOf(C::ComboBox_COM).items.size(), 1u);
     choose(C::ComboBox_COM, -1);
     click(C::com_connect);
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     EXPECT_TRUE(view.boxes.empty());
 }
 
@@ -417,15 +417,15 @@ TEST_F(PortConnectFormTest, RefreshWhileConnectedKeepsThePortOpen) {
     choose(C::ComboBox_COM, 1);
     ASSERT_EQ(view.ListOf(C::ComboBox_COM).items[1], "COM5");
     click(C::com_connect);
-    ASSERT_TRUE(form->Port().IsOpened());
+    ASSERT_TRUE(form->Core().Port().IsOpened());
 
     click(C::Button_reflash);
-    EXPECT_TRUE(form->Port().IsOpened());
+    EXPECT_TRUE(form->Core().Port().IsOpened());
     EXPECT_EQ(view.ListOf(C::ComboBox_COM).selected, 0);
     EXPECT_EQ(view.ListOf(C::ComboBox_COM).items[0], "COM2");
     EXPECT_EQ(view.Caption(C::com_connect), "Close");
     click(C::com_connect);
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
 }
 
 }  // namespace

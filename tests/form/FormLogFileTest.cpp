@@ -26,7 +26,7 @@ protected:
     // Routes input 3 to output 12 with the window's button; its bytes.
     std::string route() {
         click(C::com_connect);
-        EXPECT_TRUE(form->Port().IsOpened());
+        EXPECT_TRUE(form->Core().Port().IsOpened());
         choose(C::ComboBox2, 2);
         choose(C::ComboBox3, 11);
         click(C::Button6);

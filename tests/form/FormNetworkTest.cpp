@@ -85,18 +85,18 @@ TEST_F(NetworkFormTest, ALostLinkIsALostDeviceAndOpenConnectsAgainAtOnce) {
     writePortsIni("COM22=" + server.url() + "\r\n");
     startForm();
     connect(22);
-    ASSERT_TRUE(form->Port().IsOpened());
+    ASSERT_TRUE(form->Core().Port().IsOpened());
     ASSERT_TRUE(server.accept());
     server.closeClient(true);
     choose(C::ComboBox2, 2);
     choose(C::ComboBox3, 11);
     click(C::Button6);
     EXPECT_EQ(view.LogText(view.log.size() - 2), "端口没连上！");
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     EXPECT_EQ(view.Caption(C::com_connect), "Open");
     const auto start = std::chrono::steady_clock::now();
     click(C::com_connect);
-    EXPECT_TRUE(form->Port().IsOpened());
+    EXPECT_TRUE(form->Core().Port().IsOpened());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(server.accept());
     click(C::Button6);
@@ -107,7 +107,7 @@ TEST_F(NetworkFormTest, ALostLinkIsALostDeviceAndOpenConnectsAgainAtOnce) {
 // longer open; how long that took.
 std::chrono::milliseconds UntilClosed(FakePanel& view, const TForm1& form, int limitMs = 3000) {
     const auto start = std::chrono::steady_clock::now();
-    view.RunPostedUntil([&form] { return !form.Port().IsOpened(); }, limitMs);
+    view.RunPostedUntil([&form] { return !form.Core().Port().IsOpened(); }, limitMs);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
@@ -118,13 +118,13 @@ TEST_F(NetworkFormTest, ALinkTheServerEndsWhileIdleShowsAtOnceWithItsReason) {
         writePortsIni("COM22=" + server.url() + "\r\n");
         startForm();
         connect(22);
-        ASSERT_TRUE(form->Port().IsOpened());
+        ASSERT_TRUE(form->Core().Port().IsOpened());
         ASSERT_TRUE(server.accept());
         EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));  // the wait cursor while it opened
         const size_t logLines = view.log.size();
         server.closeClient(reset);
         EXPECT_LE(UntilClosed(view, *form).count(), 1000);
-        EXPECT_FALSE(form->Port().IsOpened());
+        EXPECT_FALSE(form->Core().Port().IsOpened());
         EXPECT_EQ(view.Caption(C::com_connect), "Open");
         EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
                   "COM22 = " + server.url() + ": the connection was lost");
@@ -163,7 +163,7 @@ TEST_F(NetworkFormTest, ANetworkPortsNumberMovesTheMachinesDeviceUp) {
     EXPECT_NE(tips.find("COM1 = tcp://127.0.0.1:1\n"), std::string::npos) << tips;
     EXPECT_NE(tips.find("COM161 = " + RealPath(pty.slavePath())), std::string::npos) << tips;
     connect(161);
-    EXPECT_TRUE(form->Port().IsOpened());
+    EXPECT_TRUE(form->Core().Port().IsOpened());
     click(C::Button6);
     EXPECT_EQ(pty.read(4), RouteCommand(1, 1));
 }
@@ -174,7 +174,7 @@ TEST_F(NetworkFormTest, AServerThatCannotBeReachedShowsTheSerialPortsBoxAndSaysW
     writePortsIni("COM22=" + server.url() + "\r\n");
     startForm();
     connect(22);
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "COM open error,please check it!");
     EXPECT_EQ(view.toolTips[ControlIndex(C::com_connect)],
@@ -264,7 +264,7 @@ protected:
 
 TEST_F(Ser2netFormTest, RawTcpCarriesEveryCommandByteForByteAndServesOneClient) {
     connect(20);
-    ASSERT_TRUE(form->Port().IsOpened());
+    ASSERT_TRUE(form->Core().Port().IsOpened());
     sendEveryKindOfCommand();
     EXPECT_EQ(pty.lineSettings(), "9600 8N1");
     // A second client is turned away, and is told so.
@@ -283,7 +283,7 @@ TEST_F(Ser2netFormTest, EitherLinkEndedByTheServerWhileIdleShowsAtOnce) {
             SetUp();
         }
         connect(port);
-        ASSERT_TRUE(form->Port().IsOpened());
+        ASSERT_TRUE(form->Core().Port().IsOpened());
         kill(ser2net, SIGTERM);
         waitpid(ser2net, nullptr, 0);
         ser2net = -1;
@@ -296,7 +296,7 @@ TEST_F(Ser2netFormTest, EitherLinkEndedByTheServerWhileIdleShowsAtOnce) {
 
 TEST_F(Ser2netFormTest, Rfc2217SetsTheLineTo9600_8N1AndCarriesEveryFF) {
     connect(21);
-    ASSERT_TRUE(form->Port().IsOpened()) << view.toolTips[ControlIndex(C::com_connect)];
+    ASSERT_TRUE(form->Core().Port().IsOpened()) << view.toolTips[ControlIndex(C::com_connect)];
     EXPECT_EQ(pty.lineSettings(), "9600 8N1");
     sendEveryKindOfCommand();
 }

@@ -27,7 +27,7 @@ TEST_F(StartupFormTest, AMissingLogoStopsStartUpWithTheErrorBox) {
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "Cannot open file " + NativePath("UserLogo/default.jpg") + ".");
     EXPECT_EQ(view.boxes[0].title, "Lcdwall");
-    EXPECT_EQ(view.boxes[0].icon, PanelView::BoxIcon::Critical);
+    EXPECT_EQ(view.boxes[0].icon, PanelHost::BoxIcon::Critical);
 }
 
 TEST_F(StartupFormTest, ALogoThatIsNoJpegStopsStartUp) {

@@ -35,7 +35,7 @@ protected:
     }
     void connectPort() {
         click(C::com_connect);
-        ASSERT_TRUE(form->Port().IsOpened());
+        ASSERT_TRUE(form->Core().Port().IsOpened());
     }
     std::unique_ptr<VideohubClient> client() {
         auto c = std::make_unique<VideohubClient>(port, [this] { view.RunPosted(); });
@@ -58,7 +58,7 @@ TEST_F(VideohubFormTest, TheDumpSaysTheRecordAndTheNames) {
     folder.writeFile("routing.txt",
                      "outputs=? ? ? ? ? ? ? ? ? ? ? 3 ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? 32\n");
     startForm();
-    ASSERT_NE(form->Videohub(), nullptr);
+    ASSERT_NE(form->Core().ListenerOf("Videohub"), nullptr);
     EXPECT_EQ(view.LogText(1), "Videohub router listening on 127.0.0.1:" + std::to_string(port));
     auto c = client();
     EXPECT_EQ(c->version, "2.8");
@@ -200,7 +200,7 @@ TEST_F(VideohubFormTest, NamesRoundTripInEveryScriptAndShowInTheLists) {
 TEST_F(VideohubFormTest, ABadNamesFileIsSaidAndWhatIsRightIsKept) {
     folder.writeFile("labels.ini", "[Inputs]\r\n1=Camera\r\n2=\x1b[2Jbad\r\n40=beyond\r\n");
     startForm();
-    EXPECT_EQ(form->Labels().inputs[0], "Camera");
+    EXPECT_EQ(form->Core().Labels().inputs[0], "Camera");
     int said = 0;
     for (size_t k = 0; k < view.log.size(); ++k) {
         if (view.LogText(k).rfind("Names file ", 0) == 0) {

@@ -261,10 +261,10 @@ protected:
     void connect() {
         selectText(C::ComboBox_COM, loopback);
         click(C::com_connect);
-        ASSERT_TRUE(form->Port().IsOpened());
+        ASSERT_TRUE(form->Core().Port().IsOpened());
     }
     // What came back on the line, up to `count` bytes, within about two seconds.
-    B readBack(size_t count) { return ReadBack(form->Port(), count); }
+    B readBack(size_t count) { return ReadBack(form->Core().Port(), count); }
 
     TempDir folder;
     std::filesystem::path startDir;
@@ -687,7 +687,7 @@ TEST_F(WindowWinTest, AControlClientRoutesThroughTheWindowAndTheRecordOutlivesIt
     const uint16_t port = FreeLoopbackPort();
     folder.writeFile("lcdwall.ini", "[Control]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n");
     startWindow();
-    ASSERT_NE(form->Server(), nullptr);
+    ASSERT_NE(form->Core().ListenerOf("Control"), nullptr);
     EXPECT_EQ(log().back(), L"Control server listening on 127.0.0.1:" + std::to_wstring(port));
     connect();
     auto newClient = [port] {
@@ -739,7 +739,7 @@ TEST_F(WindowWinTest, AVideohubClientRoutesNamesAndFollowsTheWindow) {
     const uint16_t port = FreeLoopbackPort();
     folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(port) + "\r\n");
     startWindow();
-    ASSERT_NE(form->Videohub(), nullptr);
+    ASSERT_NE(form->Core().ListenerOf("Videohub"), nullptr);
     connect();
     VideohubClient hub(port, [] { pump(); });
     ASSERT_TRUE(hub.readDump());
@@ -777,7 +777,7 @@ TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     startWindow();
     selectText(C::ComboBox_COM, L"COM50");
     click(C::com_connect);
-    ASSERT_TRUE(form->Port().IsOpened());
+    ASSERT_TRUE(form->Core().Port().IsOpened());
     Socket link;
     IpEndpoint peer;
     for (int wait = 0; wait < 100 && !server.Accept(link, peer).ok(); ++wait) Sleep(10);
@@ -785,7 +785,7 @@ TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
     pump();
     link.Close();
     const DWORD start = GetTickCount();
-    while (form->Port().IsOpened() && GetTickCount() - start < 3000) {
+    while (form->Core().Port().IsOpened() && GetTickCount() - start < 3000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         pump();
     }
@@ -819,7 +819,7 @@ TEST_F(WindowWinTest, APortThatCannotBeOpenedBringsUpTheMessageBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, L"Warning");
     EXPECT_EQ(boxes[0].text, L"COM open error,please check it!");
-    EXPECT_FALSE(form->Port().IsOpened());
+    EXPECT_FALSE(form->Core().Port().IsOpened());
     EXPECT_EQ(text(window(C::com_connect)), L"Open");
 }
 

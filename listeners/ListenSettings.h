@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-// The control server's settings, from section [Control] of lcdwall.ini
-// beside the program (read, never written):
+// Where a listener listens and whom it serves, from its section of
+// lcdwall.ini ([Control], [Videohub]; read, never written):
 //   Listen=4001 | HOST:PORT | [IPv6]:PORT   on 127.0.0.1 when no host is given
 //   Allow=ADDRESS[/BITS], …                 who may connect (needed for a non-loopback address)
-//   Reconnect=yes                           a lost port is opened again for a client's command
+//   Reconnect=yes                           an older place of [Port] Reconnect=, still read
 // Without Listen nothing listens.
-
-extern const char* const kPanelNetworkFile;  // "lcdwall.ini"
 
 // An address, or a network as an address and the number of leading bits
 // that must match.
 struct AllowRule {
     std::vector<uint8_t> ip;  // 4 or 16 bytes
     int bits = 0;
+
+    bool operator==(const AllowRule& other) const { return ip == other.ip && bits == other.bits; }
 };
 
 struct ListenSettings {
@@ -30,6 +30,11 @@ struct ListenSettings {
     bool reconnect = false;
     Problem problem = Problem::None;
     std::string detail;  // the setting or entry the problem is about, printable ASCII, cut short
+
+    // The same listener: it listens where it did and serves whom it did.
+    bool SameListener(const ListenSettings& other) const {
+        return enabled == other.enabled && where == other.where && allow == other.allow;
+    }
 };
 
 // The settings from the texts of Listen, Allow and Reconnect (empty: not

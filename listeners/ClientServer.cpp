@@ -22,7 +22,7 @@ struct QueuedReply {
 }  // namespace
 
 struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
-    Core(Post p, NewSession n, std::string r, ControlLimits l)
+    Core(Post p, NewSession n, std::string r, ListenerLimits l)
         : post(std::move(p)), newSession(std::move(n)), refusal(std::move(r)), limits(l) {}
 
     // A client's connection and its queue; its context for the session.
@@ -62,7 +62,7 @@ struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
     Post post;
     NewSession newSession;
     std::string refusal;
-    const ControlLimits limits;
+    const ListenerLimits limits;
     ListenSettings settings;
     TcpListener listener;
     SocketWaker waker;
@@ -236,7 +236,7 @@ void ClientServer::Core::Serve() {
     }
 }
 
-ClientServer::ClientServer(Post post, NewSession newSession, std::string refusal, ControlLimits limits)
+ClientServer::ClientServer(Post post, NewSession newSession, std::string refusal, ListenerLimits limits)
     : m_core(std::make_shared<Core>(std::move(post), std::move(newSession), std::move(refusal), limits)) {}
 
 ClientServer::~ClientServer() {

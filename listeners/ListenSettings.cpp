@@ -1,11 +1,10 @@
-#include "ControlSettings.h"
+#include "ListenSettings.h"
 
 #include "network/TcpListener.h"
 #include "settings/Profile.h"
+#include "text/Words.h"
 
 #include <cctype>
-
-const char* const kPanelNetworkFile = "lcdwall.ini";
 
 namespace {
 
@@ -19,22 +18,10 @@ std::string Shown(const std::string& text) {
     return shown;
 }
 
-std::string Trimmed(const std::string& text) {
-    size_t start = 0, end = text.size();
-    while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(start, end - start);
-}
-
 bool ReadPort(const std::string& text, uint16_t& port) {
-    if (text.empty() || text.size() > 5) return false;
-    unsigned value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value < 1 || value > 65535) return false;
-    port = static_cast<uint16_t>(value);
+    const std::optional<uint32_t> value = DecimalNumber(text, 65535, 5);
+    if (!value || *value < 1) return false;
+    port = static_cast<uint16_t>(*value);
     return true;
 }
 
@@ -86,22 +73,10 @@ bool ParseRule(const std::string& entry, AllowRule& rule) {
     rule.bits = maxBits;
     if (slash == std::string::npos) return true;
     const std::string bits = entry.substr(slash + 1);
-    if (bits.empty() || bits.size() > 3) return false;
-    int value = 0;
-    for (const char c : bits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > maxBits) return false;
-    rule.bits = value;
+    const std::optional<uint32_t> value = DecimalNumber(bits, static_cast<uint32_t>(maxBits), 3);
+    if (!value) return false;
+    rule.bits = static_cast<int>(*value);
     return true;
-}
-
-bool YesText(const std::string& text) {
-    std::string lower;
-    for (const char c : Trimmed(text))
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "yes" || lower == "true" || lower == "on" || lower == "1";
 }
 
 bool RuleTakes(const AllowRule& rule, const std::vector<uint8_t>& ip) {
@@ -146,7 +121,7 @@ ListenSettings ParseListenSettings(const std::string& listenText, const std::str
     if (!IsLoopback(settings.where.ip) && settings.allow.empty()) {
         return refuse(ListenSettings::Problem::NeedsAllow, EndpointText(settings.where));
     }
-    settings.reconnect = YesText(reconnectText);
+    settings.reconnect = YesWord(reconnectText);
     settings.enabled = true;
     return settings;
 }

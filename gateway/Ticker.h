@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -10,6 +11,8 @@
 // wait for the thread that destroys the ticker: it posts, as CallSoon does.
 class Ticker {
 public:
+    using Clock = std::chrono::steady_clock;
+
     Ticker(int intervalMs, std::function<void()> tick);
     ~Ticker();
     Ticker(const Ticker&) = delete;

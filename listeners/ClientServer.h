@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlSettings.h"
+#include "ListenSettings.h"
 
 #include "network/Socket.h"
 
@@ -18,7 +18,7 @@
 // thread one at a time. Each client's protocol is a ClientSession.
 
 // The bounds, each with what a client gets for it (the session words it).
-struct ControlLimits {
+struct ListenerLimits {
     int clients = 8;                   // the next one: TooManyClients, then closed
     int waitingCommands = 32;          // in all clients: Submit refuses, never sent
     int firstLineMs = 10000;           // the wait for a request's end (the first line; a block's blank line)
@@ -81,7 +81,7 @@ public:
     using NewSession = std::function<std::unique_ptr<ClientSession>(uint64_t id, const std::string& address)>;
 
     ClientServer(Post post, NewSession newSession, std::string refusal,
-                 ControlLimits limits = ControlLimits());
+                 ListenerLimits limits = ListenerLimits());
     ~ClientServer();  // closes every connection and stops the thread
     ClientServer(const ClientServer&) = delete;
     ClientServer& operator=(const ClientServer&) = delete;

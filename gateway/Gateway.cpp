@@ -1,0 +1,497 @@
+// The gateway: the line, the record, the names, the log and the listeners,
+// whatever face runs it.
+
+#include "Gateway.h"
+
+#include "CommandEcho.h"
+#include "Listeners.h"
+#include "PortTexts.h"
+#include "i18n/Texts.h"
+#include "platform/Platform.h"
+#include "network/TcpListener.h"
+#include "protocol/Decoder.h"
+#include "serial/PortDiscovery.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBaudRate = 9600;
+// The routing record's file, in the state folder.
+const char* const kRoutingRecordFile = "routing.txt";
+
+}  // namespace
+
+struct Gateway::RunningListener {
+    const ListenerKind* kind;
+    ListenSettings settings;
+    std::unique_ptr<Listener> listener;
+};
+
+Gateway::Gateway(GatewayHost& host, GatewayPaths paths, Options options)
+    : m_host(host), m_paths(std::move(paths)), m_options(options), m_portRoots(m_paths.ports) {}
+
+Gateway::~Gateway() {
+    // Clients go first: nothing of theirs runs on a gateway that is going.
+    for (RunningListener& running : m_listeners) running.listener->Stop();
+    m_listeners.clear();
+    m_watch.reset();
+    m_logFile.reset();
+}
+
+void Gateway::Post(std::function<void()> work) {
+    m_host.Post([alive = std::weak_ptr<bool>(m_alive), work = std::move(work)] {
+        if (!alive.expired()) work();
+    });
+}
+
+void Gateway::Start() {
+    m_settings = ReadGatewaySettings(m_paths.config, ListenerKinds());
+    StartLogFile();
+    LoadRecord();
+    LoadLabels();
+    if (m_settings.badPort) Log(TextOf(Text::PortSettingBad, m_language, m_settings.portText));
+    StartListeners();
+}
+
+// The log
+
+void Gateway::Log(const std::string& text) {
+    const std::string line = LocalTimeText() + " " + text;
+    m_recent.push_back(line);
+    if (m_recent.size() > kRecentLines) m_recent.pop_front();
+    m_host.LineLogged(line);
+    if (m_logFile) m_logFile->Append(line);
+}
+
+void Gateway::StartLogFile() {
+    m_logFile.reset();
+    if (m_settings.logFolder.empty()) return;
+    LogFile::Options options;
+    // Made on the writer's thread: in the language the log file started in.
+    options.leftOutText = [language = m_language](uint64_t count) {
+        return TextOf(Text::LogFileLinesLeftOut, language, std::to_string(count));
+    };
+    // Once when the file cannot be written, once when it can again: a log
+    // line of the gateway's thread.
+    options.report = [this](const std::string& file, bool writable) {
+        Post([this, file, writable] {
+            Log(TextOf(writable ? Text::LogFileWrittenAgain : Text::LogFileUnwritable, m_language,
+                       NativePath(file)));
+        });
+    };
+    m_logFile = std::make_unique<LogFile>(m_settings.logFolder, std::move(options));
+}
+
+// The record and the names
+
+void Gateway::LoadRecord() {
+    const std::string path = m_paths.state + "/" + kRoutingRecordFile;
+    bool exists = false;
+    const std::optional<std::string> bytes = ReadSmallFile(path, kRoutingFileLimit, &exists);
+    if (!bytes) {
+        // None yet is no problem; one that cannot be read is said.
+        if (exists) {
+            Log(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path),
+                       "not a readable file of at most 64 KiB"));
+        }
+        return;
+    }
+    std::string problem;
+    const std::optional<RoutingRecord> record = ParseRoutingFile(*bytes, &problem);
+    if (!record) {
+        Log(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path), problem));
+        return;
+    }
+    m_record = *record;
+}
+
+void Gateway::WriteRecord() {
+    const std::string path = m_paths.state + "/" + kRoutingRecordFile;
+    const bool written = ReplaceFileContents(path, FormatRoutingFile(m_record));
+    if (!written && !m_recordWriteFailed) {
+        Log(TextOf(Text::RoutingRecordUnwritable, m_language, NativePath(path)));
+    }
+    m_recordWriteFailed = !written;
+}
+
+void Gateway::RecordSent(const uint8_t* data, int length) {
+    Decoder decoder;
+    std::vector<DecodedCommand> commands = decoder.Feed(data, static_cast<size_t>(length));
+    for (DecodedCommand& c : decoder.Flush()) commands.push_back(std::move(c));
+    const RoutingRecord before = m_record;
+    for (const DecodedCommand& decoded : commands) {
+        const std::optional<MatrixCommand> command = MatrixCommandOf(decoded);
+        if (!command) continue;
+        m_record.Apply(*command, RoutingRecord::UnknownScene::ForgetRouting);
+        for (RunningListener& running : m_listeners)
+            running.listener->RoutingChanged(*command, m_record.outputs);
+    }
+    if (!(m_record == before)) WriteRecord();
+}
+
+void Gateway::Recorded(const MatrixCommand& command, const RoutingRecord& before) {
+    for (RunningListener& running : m_listeners) running.listener->RoutingChanged(command, m_record.outputs);
+    if (!(m_record == before)) WriteRecord();
+}
+
+void Gateway::LoadLabels() {
+    const std::string path = m_paths.state + "/" + kLabelsFile;
+    bool exists = false;
+    const std::optional<std::string> bytes = ReadSmallFile(path, kLabelsFileLimit, &exists);
+    std::vector<std::string> problems;
+    ChannelLabels labels;
+    if (bytes) {
+        labels = ParseLabelsFile(*bytes, &problems);
+    } else if (exists) {
+        problems.push_back("not a readable file of at most 64 KiB");
+    }
+    for (const std::string& problem : problems) {
+        Log(TextOf(Text::LabelsLeftOut, m_language, NativePath(path), problem));
+    }
+    SetLabels(labels);
+}
+
+void Gateway::SetLabels(const ChannelLabels& labels) {
+    if (labels == m_labels) return;
+    m_labels = labels;
+    for (RunningListener& running : m_listeners) running.listener->NamesChanged(m_labels);
+    m_host.NamesChanged();
+}
+
+bool Gateway::NameChannels(const std::string& client, bool inputs,
+                           const std::vector<std::pair<int, std::string>>& names) {
+    ChannelLabels labels = m_labels;
+    for (const auto& [channel, name] : names) {
+        (inputs ? labels.inputs : labels.outputs)[channel] = name;
+        Log(TextOf(Text::ControlClientCommand, m_language, client,
+                   std::string(inputs ? "INPUT " : "OUTPUT ") + std::to_string(channel + 1) + " NAME " +
+                       (name.empty() ? "-" : name)));
+    }
+    const std::string path = m_paths.state + "/" + kLabelsFile;
+    if (!ReplaceFileContents(path, FormatLabelsFile(labels))) {
+        Log(TextOf(Text::LabelsUnwritable, m_language, NativePath(path)));
+        return false;
+    }
+    SetLabels(labels);
+    return true;
+}
+
+// The port
+
+std::optional<std::vector<int>> Gateway::ScanPorts() {
+    // The machine's own ports and the network ports of ports.ini, which win
+    // a number both name: the machine's devices are numbered around them.
+    m_networkPorts = ReadNetworkPorts(m_paths.config + "/" + kNetworkPortsFile);
+    m_portRoots.reserved.clear();
+    for (const auto& entry : m_networkPorts.ports) m_portRoots.reserved.insert(entry.first);
+    const std::optional<std::vector<int>> numbers =
+        WithNetworkPorts(ReadSerialPortNumbers(m_portRoots), m_networkPorts);
+    m_portDevices = PortDeviceNames(m_portRoots);
+    for (const auto& [number, address] : m_networkPorts.ports) m_portDevices[number] = address.Text();
+    return numbers;
+}
+
+bool Gateway::OpenPort(int portNumber) {
+    m_portLost = false;
+    m_lastPortNumber = portNumber;
+    // A network port may take up to 3 s: the face says it is waiting.
+    m_host.SetBusy(true);
+    const bool opened = m_port.Open(portNumber, kBaudRate);
+    m_host.SetBusy(false);
+    Watch();
+    return opened;
+}
+
+void Gateway::ClosePort() {
+    m_portLost = false;
+    m_port.Close();
+    Watch();
+}
+
+void Gateway::ReopenLostPort() {
+    if (!m_settings.reconnect || !m_portLost || m_port.IsOpened() || m_lastPortNumber <= 0) return;
+    // Unattended: a port that does not open leaves the command to the
+    // not-connected line, and the next client command tries again.
+    Log(TextOf(Text::ControlReconnecting, m_language, "COM" + std::to_string(m_lastPortNumber)));
+    const int portNumber = m_lastPortNumber;
+    if (OpenPort(portNumber)) {
+        m_portLost = false;
+    } else {
+        m_portLost = true;
+    }
+    m_host.PortChanged();
+}
+
+std::string Gateway::PortName(int portNumber) const {
+    const auto device = m_portDevices.find(portNumber);
+    return "COM" + std::to_string(portNumber) + (device == m_portDevices.end() ? "" : " = " + device->second);
+}
+
+bool Gateway::KeepPortOpen() {
+    if (m_settings.port == 0) return false;
+    m_keptPort = m_settings.port;
+    m_keptState = KeptState::Unknown;
+    m_retryMs = 0;
+    TryKeptPort();
+    return true;
+}
+
+void Gateway::TryKeptPort() {
+    if (m_keptPort == 0 || m_port.IsOpened()) return;
+    ++m_keptTries;
+    if (m_lastPortNumber != m_keptPort || m_portDevices.empty()) ScanPorts();
+    m_lastPortNumber = m_keptPort;
+    const bool opened = m_port.Open(m_keptPort, kBaudRate);
+    if (opened) {
+        m_retryMs = 0;
+        m_portLost = false;
+        if (m_keptState != KeptState::Open)
+            Log(TextOf(Text::KeptPortOpened, m_language, PortName(m_keptPort)));
+        m_keptState = KeptState::Open;
+        m_host.PortChanged();
+    } else {
+        // One line when it goes from open (or the start) to closed, not one
+        // a try: the wait grows from the first to the longest.
+        if (m_keptState != KeptState::Closed) {
+            Log(TextOf(Text::KeptPortCannotOpen, m_language, PortName(m_keptPort),
+                       PortFailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(),
+                                       m_language)));
+        }
+        m_keptState = KeptState::Closed;
+        m_retryMs =
+            m_retryMs == 0 ? m_options.retryFirstMs : std::min(m_retryMs * 2, m_options.retryLongestMs);
+        m_nextTry = Ticker::Clock::now() + std::chrono::milliseconds(m_retryMs);
+    }
+    Watch();
+}
+
+void Gateway::Watch() {
+    const bool needed = m_port.IsOpened() || (m_keptPort != 0 && m_keptState == KeptState::Closed);
+    if (needed && !m_watch) {
+        m_watch = std::make_unique<Ticker>(m_options.watchMs, [this] { Post([this] { Tick(); }); });
+    } else if (!needed) {
+        m_watch.reset();
+    }
+}
+
+void Gateway::Tick() {
+    if (m_port.IsOpened()) {
+        if (!m_port.Watch()) Lost();
+        return;
+    }
+    if (m_keptPort != 0 && m_keptState == KeptState::Closed && Ticker::Clock::now() >= m_nextTry)
+        TryKeptPort();
+}
+
+void Gateway::Lost() {
+    m_port.Close();
+    m_portLost = true;
+    if (m_keptPort != 0) {
+        const bool network = m_networkPorts.ports.count(m_keptPort) > 0;
+        Log(TextOf(Text::KeptPortLost, m_language, PortName(m_keptPort),
+                   TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, m_language)));
+        m_keptState = KeptState::Closed;
+        m_retryMs = 0;
+    }
+    m_host.PortChanged();
+    // Tried again at once; then after the waits.
+    if (m_keptPort != 0) {
+        TryKeptPort();
+    } else {
+        Watch();
+    }
+}
+
+// Sending
+
+CommandOutcome Gateway::Send(const uint8_t* data, int length) {
+    if (!m_port.IsOpened()) {
+        Log(TextOf(Text::NotConnected, m_language));
+        return CommandOutcome::NotConnected;
+    }
+    const int sent = m_port.SendData(reinterpret_cast<const char*>(data), length);
+    if (m_port.DeviceLost()) {
+        // The adapter is gone: the command did not go out, and the port must
+        // be opened again.
+        Log(TextOf(Text::NotConnected, m_language));
+        Lost();
+        return CommandOutcome::NotConnected;
+    }
+    if (sent < length) {
+        Log(TextOf(Text::NotSent, m_language));
+        return CommandOutcome::NotSent;
+    }
+    return CommandOutcome::Sent;
+}
+
+CommandOutcome Gateway::SendCommand(const uint8_t* data, int length) {
+    const CommandOutcome outcome = Send(data, length);
+    if (outcome == CommandOutcome::Sent) RecordSent(data, length);
+    return outcome;
+}
+
+void Gateway::LogCommandBytes(const uint8_t* data, int length) {
+    Log(CommandEcho(data, length));
+}
+
+CommandOutcome Gateway::SendAndEcho(const Bytes& command, int pauseMs) {
+    const CommandOutcome outcome = SendCommand(command.data(), static_cast<int>(command.size()));
+    if (pauseMs > 0) m_host.Pause(pauseMs);
+    // A command the line did not take is not echoed as if it had gone out.
+    if (outcome != CommandOutcome::NotSent) LogCommandBytes(command.data(), static_cast<int>(command.size()));
+    return outcome;
+}
+
+CommandOutcome Gateway::Run(const std::string& client, const MatrixCommand& command) {
+    Log(TextOf(Text::ControlClientCommand, m_language, client, CommandText(command)));
+    ReopenLostPort();
+    const Bytes bytes = CommandBytes(command);
+    const CommandOutcome outcome = Send(bytes.data(), static_cast<int>(bytes.size()));
+    if (outcome == CommandOutcome::Sent) {
+        const RoutingRecord before = m_record;
+        m_record.Apply(command, RoutingRecord::UnknownScene::ForgetRouting);
+        Recorded(command, before);
+    }
+    if (PauseAfter(command) > 0) m_host.Pause(PauseAfter(command));
+    if (outcome != CommandOutcome::NotSent) LogCommandBytes(bytes.data(), static_cast<int>(bytes.size()));
+    return outcome;
+}
+
+CommandOutcome Gateway::RunAll(const std::string& client, const std::vector<MatrixCommand>& commands) {
+    ReopenLostPort();
+    // A closed port takes none of them: the first says so in the log, and
+    // the rest are not tried.
+    for (const MatrixCommand& command : commands) {
+        const CommandOutcome outcome = Run(client, command);
+        if (outcome != CommandOutcome::Sent) return outcome;
+    }
+    return CommandOutcome::Sent;
+}
+
+// The listeners
+
+const Listener* Gateway::ListenerOf(const std::string& section) const {
+    for (const RunningListener& running : m_listeners) {
+        if (running.kind->section == section) return running.listener.get();
+    }
+    return nullptr;
+}
+
+bool Gateway::AllListening() const {
+    for (const ListenerKind& kind : ListenerKinds()) {
+        const auto settings = m_settings.listeners.find(kind.section);
+        if (settings != m_settings.listeners.end() && settings->second.enabled && !ListenerOf(kind.section))
+            return false;
+    }
+    return true;
+}
+
+void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& settings) {
+    std::string problem;
+    switch (settings.problem) {
+        case ListenSettings::Problem::None:
+            break;
+        case ListenSettings::Problem::BadListen:
+            problem = TextOf(Text::ControlBadListen, m_language, settings.detail);
+            break;
+        case ListenSettings::Problem::NeedsAllow:
+            problem = TextOf(Text::ControlNeedsAllow, m_language, settings.detail);
+            break;
+        case ListenSettings::Problem::BadAllow:
+            problem = TextOf(Text::ControlBadAllow, m_language, settings.detail);
+            break;
+    }
+    if (!problem.empty()) Log(TextOf(kind.notStarted, m_language, problem));
+    if (!settings.enabled) return;
+    std::unique_ptr<Listener> listener = kind.make(*this, MachineName() + "|" + m_paths.config);
+    const SocketStatus status = listener->Start(settings, MatrixState{m_record.outputs, m_labels});
+    if (!status.ok()) {
+        Log(TextOf(kind.notStarted, m_language,
+                   TextOf(Text::ControlCannotListen, m_language, EndpointText(settings.where),
+                          std::to_string(status.systemError))));
+        return;
+    }
+    Log(TextOf(kind.listening, m_language, listener->Where()));
+    m_listeners.push_back(RunningListener{&kind, settings, std::move(listener)});
+}
+
+void Gateway::StartListeners() {
+    for (const ListenerKind& kind : ListenerKinds()) {
+        const auto settings = m_settings.listeners.find(kind.section);
+        if (settings != m_settings.listeners.end()) StartListener(kind, settings->second);
+    }
+}
+
+// Reloading
+
+bool Gateway::Reload() {
+    GatewaySettings settings = ReadGatewaySettings(m_paths.config, ListenerKinds());
+    if (settings.HasProblem()) {
+        // The first problem names what was wrong; nothing of the file is taken.
+        std::string problem =
+            settings.badPort ? TextOf(Text::PortSettingBad, m_language, settings.portText) : "";
+        for (const ListenerKind& kind : ListenerKinds()) {
+            if (!problem.empty()) break;
+            const ListenSettings& listen = settings.listeners[kind.section];
+            switch (listen.problem) {
+                case ListenSettings::Problem::None:
+                    break;
+                case ListenSettings::Problem::BadListen:
+                    problem = TextOf(Text::ControlBadListen, m_language, listen.detail);
+                    break;
+                case ListenSettings::Problem::NeedsAllow:
+                    problem = TextOf(Text::ControlNeedsAllow, m_language, listen.detail);
+                    break;
+                case ListenSettings::Problem::BadAllow:
+                    problem = TextOf(Text::ControlBadAllow, m_language, listen.detail);
+                    break;
+            }
+            if (!problem.empty()) problem = std::string("[") + kind.section + "] " + problem;
+        }
+        Log(TextOf(Text::ReloadRefused, m_language, NativePath(m_paths.config + "/" + kPanelIniFile),
+                   problem));
+        return false;
+    }
+    const GatewaySettings before = m_settings;
+    const NetworkPortTable portsBefore = m_networkPorts;
+    m_settings = settings;
+    if (m_settings.logFolder != before.logFolder) StartLogFile();
+    ScanPorts();
+    LoadLabels();
+    // A listener whose settings are the same keeps its clients; another
+    // stops, and starts again as its section now says.
+    for (const ListenerKind& kind : ListenerKinds()) {
+        const ListenSettings& now = m_settings.listeners[kind.section];
+        const auto running = std::find_if(m_listeners.begin(), m_listeners.end(),
+                                          [&kind](const RunningListener& r) { return r.kind == &kind; });
+        if (running != m_listeners.end()) {
+            if (running->settings.SameListener(now)) continue;
+            running->listener->Stop();
+            m_listeners.erase(running);
+        } else if (before.listeners.count(kind.section) &&
+                   before.listeners.at(kind.section).SameListener(now)) {
+            continue;  // it could not listen before, and nothing changed
+        }
+        StartListener(kind, now);
+    }
+    // The kept port: another number, or another address behind the same
+    // number, is opened anew.
+    if (m_keptPort != 0) {
+        const auto address = [](const NetworkPortTable& table, int number) {
+            const auto entry = table.ports.find(number);
+            return entry == table.ports.end() ? std::string() : entry->second.Text();
+        };
+        const bool changed = m_settings.port != m_keptPort ||
+                             address(portsBefore, m_keptPort) != address(m_networkPorts, m_keptPort);
+        if (changed) {
+            if (m_port.IsOpened()) m_port.Close();
+            m_keptPort = 0;
+            m_host.PortChanged();
+            KeepPortOpen();
+        }
+    }
+    Log(TextOf(Text::Reloaded, m_language));
+    return true;
+}

@@ -1,0 +1,46 @@
+#include "GatewaySettings.h"
+
+#include "Listeners.h"
+#include "log/LogFile.h"
+#include "settings/Profile.h"
+#include "settings/Settings.h"
+#include "text/Words.h"
+
+bool GatewaySettings::HasProblem() const {
+    if (badPort) return true;
+    for (const auto& entry : listeners) {
+        if (entry.second.problem != ListenSettings::Problem::None) return true;
+    }
+    return false;
+}
+
+int PortNumberOf(const std::string& given) {
+    std::string_view text = TrimmedView(given);
+    if (text.size() > 3 && SameWord(text.substr(0, 3), "COM")) text.remove_prefix(3);
+    // No leading zero: "COM09" is no name the port list shows.
+    if (text.empty() || text[0] == '0') return 0;
+    const std::optional<uint32_t> number = DecimalNumber(text, 256, 3);
+    return number ? static_cast<int>(*number) : 0;
+}
+
+GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::vector<ListenerKind>& kinds) {
+    const std::string path = configFolder + "/" + kPanelIniFile;
+    GatewaySettings settings;
+    bool utf8 = false;
+    const std::vector<std::string> port =
+        ProfileReadStrings(path, "Port", {"Port", "Reconnect"}, {"", ""}, utf8);
+    const std::string portText = Trimmed(port[0]);
+    if (!portText.empty()) {
+        settings.port = PortNumberOf(portText);
+        settings.badPort = settings.port == 0;
+        for (const char c : portText.substr(0, 64)) settings.portText += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    settings.reconnect = YesWord(port[1]);
+    settings.logFolder = LogFolderSetting(path, configFolder);
+    for (const ListenerKind& kind : kinds) {
+        const ListenSettings listen = ReadListenSettings(path, kind.section, kind.defaultPort);
+        settings.reconnect = settings.reconnect || (listen.enabled && listen.reconnect);
+        settings.listeners[kind.section] = listen;
+    }
+    return settings;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PostedWork.h"
+#include "listeners/Listener.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A core of the test's own for a listener: what it posts waits in `posted`
+// until the test's thread runs it; commands and names go to the test's
+// functions (a command is sent, names are taken, when none is given).
+class FakeListenerHost : public ListenerHost {
+public:
+    PostedWork posted;
+    std::function<CommandOutcome(const std::string& client, const MatrixCommand& command)> run;
+    std::function<bool(const std::string& client, bool inputs, const std::vector<std::pair<int, std::string>>&)>
+        name;
+
+    void Post(std::function<void()> work) override { posted.post(std::move(work)); }
+    CommandOutcome Run(const std::string& client, const MatrixCommand& command) override {
+        return run ? run(client, command) : CommandOutcome::Sent;
+    }
+    CommandOutcome RunAll(const std::string& client, const std::vector<MatrixCommand>& commands) override {
+        for (const MatrixCommand& command : commands) {
+            const CommandOutcome outcome = Run(client, command);
+            if (outcome != CommandOutcome::Sent) return outcome;
+        }
+        return CommandOutcome::Sent;
+    }
+    bool NameChannels(const std::string& client, bool inputs,
+                      const std::vector<std::pair<int, std::string>>& names) override {
+        return name ? name(client, inputs, names) : true;
+    }
+};
