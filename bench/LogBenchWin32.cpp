@@ -89,7 +89,7 @@ Memory ProcessMemory() {
 class ProgramFolder {
 public:
     ProgramFolder() {
-        const fs::path logo = fs::u8path(Win32AppPaths().programFolder) / "UserLogo" / "default.jpg";
+        const fs::path logo = fs::u8path(ProgramAppPaths().programFolder) / "UserLogo" / "default.jpg";
         if (!fs::is_regular_file(logo))
             throw std::runtime_error("no logo beside the program: " + logo.u8string());
         m_path = fs::temp_directory_path() / ("lcdwall-log-bench-" + std::to_string(GetCurrentProcessId()) +
@@ -107,7 +107,7 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     AppPaths Paths() const {
-        AppPaths paths = Win32AppPaths();
+        AppPaths paths = ProgramAppPaths();
         paths.programFolder = m_path.u8string();
         return paths;
     }

@@ -9,21 +9,6 @@
 #include "i18n/Texts.h"
 #include "settings/Settings.h"
 
-namespace {
-
-// Why a line of ports.ini was left out of the list, in the window's language.
-std::string LeftOutText(const RejectedNetworkPort& rejected, uint8_t languageIndex) {
-    static const Text kReasons[] = {
-        Text::NetworkPortBadName,   Text::NetworkPortNumberOutside, Text::NetworkPortRepeated,
-        Text::NetworkPortNoAddress, Text::NetworkPortUnknownScheme, Text::NetworkPortNoPort,
-        Text::NetworkPortBadPort,   Text::NetworkPortBadHost,
-    };
-    return TextOf(Text::NetworkPortLeftOut, languageIndex, kNetworkPortsFile, rejected.line) +
-           TextOf(kReasons[static_cast<size_t>(rejected.problem)], languageIndex);
-}
-
-}  // namespace
-
 void TForm1::UpdatePortToolTips() {
     const std::map<int, std::string>& devices = m_gateway.PortDevices();
     auto describe = [this, &devices](int portNumber) {
@@ -37,7 +22,7 @@ void TForm1::UpdatePortToolTips() {
     }
     for (const RejectedNetworkPort& rejected : m_gateway.NetworkPorts().rejected) {
         if (!list.empty()) list += '\n';
-        list += LeftOutText(rejected, m_language);
+        list += NetworkPortLeftOutText(rejected, m_language);
     }
     m_view.SetToolTip(Control::ComboBox_COM, list);
 

@@ -82,6 +82,12 @@ AppPaths CopyPaths(const std::string& executable, const std::string& programFold
     return paths;
 }
 
+AppPaths ProgramAppPaths() {
+    AppPaths paths = CopyPaths(ProgramFile(), ProgramFolder(), UserFilesFolder());
+    paths.ports = ProgramPortListRoots(paths.programFolder);
+    return paths;
+}
+
 void TForm1::LoadLogo() {
     // The user's own logo, or the shipped one of an installed copy.
     std::string file = kLogoFile;

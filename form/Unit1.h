@@ -37,6 +37,9 @@ struct AppPaths {
 // roots are left to the face.
 AppPaths CopyPaths(const std::string& executable, const std::string& programFolder,
                    const std::string& userFolder);
+// The paths of the running program (the platform names its file), with the
+// ports/ roots of its folder.
+AppPaths ProgramAppPaths();
 
 // An error that stops start-up; its message (UTF-8) goes to the error box.
 class PanelError : public std::runtime_error {
@@ -166,7 +169,7 @@ private:
         // Each piece of work runs on the window's thread, after the handler
         // that runs now; while a message box is open it waits for the box.
         void Post(std::function<void()> work) override;
-        void LineLogged(const std::string& line) override { m_form.m_view.AppendLogLine(line); }
+        void LineLogged(const std::string& line, LogLevel) override { m_form.m_view.AppendLogLine(line); }
         void PortChanged() override { m_form.ApplyCaptions(); }
         void NamesChanged() override { m_form.ShowLabelsInLists(); }
         void Pause(int milliseconds) override { m_form.m_view.Pause(milliseconds); }

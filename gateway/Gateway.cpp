@@ -7,8 +7,8 @@
 #include "Listeners.h"
 #include "PortTexts.h"
 #include "i18n/Texts.h"
-#include "platform/Platform.h"
 #include "network/TcpListener.h"
+#include "platform/Platform.h"
 #include "protocol/Decoder.h"
 #include "serial/PortDiscovery.h"
 #include "settings/Settings.h"
@@ -47,21 +47,21 @@ void Gateway::Post(std::function<void()> work) {
 }
 
 void Gateway::Start() {
-    m_settings = ReadGatewaySettings(m_paths.config, ListenerKinds());
+    m_settings = ReadGatewaySettings(m_paths.config, ListenerKinds(), m_paths.logFolder);
     StartLogFile();
     LoadRecord();
     LoadLabels();
-    if (m_settings.badPort) Log(TextOf(Text::PortSettingBad, m_language, m_settings.portText));
+    if (m_settings.badPort) Warn(TextOf(Text::PortSettingBad, m_language, m_settings.portText));
     StartListeners();
 }
 
 // The log
 
-void Gateway::Log(const std::string& text) {
+void Gateway::Log(const std::string& text, LogLevel level) {
     const std::string line = LocalTimeText() + " " + text;
     m_recent.push_back(line);
     if (m_recent.size() > kRecentLines) m_recent.pop_front();
-    m_host.LineLogged(line);
+    m_host.LineLogged(line, level);
     if (m_logFile) m_logFile->Append(line);
 }
 
@@ -69,6 +69,7 @@ void Gateway::StartLogFile() {
     m_logFile.reset();
     if (m_settings.logFolder.empty()) return;
     LogFile::Options options;
+    options.closeWaitMs = m_options.logCloseWaitMs;
     // Made on the writer's thread: in the language the log file started in.
     options.leftOutText = [language = m_language](uint64_t count) {
         return TextOf(Text::LogFileLinesLeftOut, language, std::to_string(count));
@@ -78,7 +79,8 @@ void Gateway::StartLogFile() {
     options.report = [this](const std::string& file, bool writable) {
         Post([this, file, writable] {
             Log(TextOf(writable ? Text::LogFileWrittenAgain : Text::LogFileUnwritable, m_language,
-                       NativePath(file)));
+                       NativePath(file)),
+                writable ? LogLevel::Info : LogLevel::Warning);
         });
     };
     m_logFile = std::make_unique<LogFile>(m_settings.logFolder, std::move(options));
@@ -93,15 +95,15 @@ void Gateway::LoadRecord() {
     if (!bytes) {
         // None yet is no problem; one that cannot be read is said.
         if (exists) {
-            Log(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path),
-                       "not a readable file of at most 64 KiB"));
+            Warn(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path),
+                        "not a readable file of at most 64 KiB"));
         }
         return;
     }
     std::string problem;
     const std::optional<RoutingRecord> record = ParseRoutingFile(*bytes, &problem);
     if (!record) {
-        Log(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path), problem));
+        Warn(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path), problem));
         return;
     }
     m_record = *record;
@@ -111,7 +113,7 @@ void Gateway::WriteRecord() {
     const std::string path = m_paths.state + "/" + kRoutingRecordFile;
     const bool written = ReplaceFileContents(path, FormatRoutingFile(m_record));
     if (!written && !m_recordWriteFailed) {
-        Log(TextOf(Text::RoutingRecordUnwritable, m_language, NativePath(path)));
+        Warn(TextOf(Text::RoutingRecordUnwritable, m_language, NativePath(path)));
     }
     m_recordWriteFailed = !written;
 }
@@ -148,7 +150,7 @@ void Gateway::LoadLabels() {
         problems.push_back("not a readable file of at most 64 KiB");
     }
     for (const std::string& problem : problems) {
-        Log(TextOf(Text::LabelsLeftOut, m_language, NativePath(path), problem));
+        Warn(TextOf(Text::LabelsLeftOut, m_language, NativePath(path), problem));
     }
     SetLabels(labels);
 }
@@ -171,7 +173,7 @@ bool Gateway::NameChannels(const std::string& client, bool inputs,
     }
     const std::string path = m_paths.state + "/" + kLabelsFile;
     if (!ReplaceFileContents(path, FormatLabelsFile(labels))) {
-        Log(TextOf(Text::LabelsUnwritable, m_language, NativePath(path)));
+        Warn(TextOf(Text::LabelsUnwritable, m_language, NativePath(path)));
         return false;
     }
     SetLabels(labels);
@@ -211,6 +213,11 @@ void Gateway::ClosePort() {
 }
 
 void Gateway::ReopenLostPort() {
+    // The kept port is tried at once, not only when its wait is over.
+    if (m_keptPort != 0) {
+        if (!m_port.IsOpened()) TryKeptPort();
+        return;
+    }
     if (!m_settings.reconnect || !m_portLost || m_port.IsOpened() || m_lastPortNumber <= 0) return;
     // Unattended: a port that does not open leaves the command to the
     // not-connected line, and the next client command tries again.
@@ -255,9 +262,9 @@ void Gateway::TryKeptPort() {
         // One line when it goes from open (or the start) to closed, not one
         // a try: the wait grows from the first to the longest.
         if (m_keptState != KeptState::Closed) {
-            Log(TextOf(Text::KeptPortCannotOpen, m_language, PortName(m_keptPort),
-                       PortFailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(),
-                                       m_language)));
+            Warn(TextOf(Text::KeptPortCannotOpen, m_language, PortName(m_keptPort),
+                        PortFailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(),
+                                        m_language)));
         }
         m_keptState = KeptState::Closed;
         m_retryMs =
@@ -290,8 +297,8 @@ void Gateway::Lost() {
     m_portLost = true;
     if (m_keptPort != 0) {
         const bool network = m_networkPorts.ports.count(m_keptPort) > 0;
-        Log(TextOf(Text::KeptPortLost, m_language, PortName(m_keptPort),
-                   TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, m_language)));
+        Warn(TextOf(Text::KeptPortLost, m_language, PortName(m_keptPort),
+                    TextOf(network ? Text::FailureConnectionLost : Text::FailureGone, m_language)));
         m_keptState = KeptState::Closed;
         m_retryMs = 0;
     }
@@ -308,19 +315,19 @@ void Gateway::Lost() {
 
 CommandOutcome Gateway::Send(const uint8_t* data, int length) {
     if (!m_port.IsOpened()) {
-        Log(TextOf(Text::NotConnected, m_language));
+        Warn(TextOf(Text::NotConnected, m_language));
         return CommandOutcome::NotConnected;
     }
     const int sent = m_port.SendData(reinterpret_cast<const char*>(data), length);
     if (m_port.DeviceLost()) {
         // The adapter is gone: the command did not go out, and the port must
         // be opened again.
-        Log(TextOf(Text::NotConnected, m_language));
+        Warn(TextOf(Text::NotConnected, m_language));
         Lost();
         return CommandOutcome::NotConnected;
     }
     if (sent < length) {
-        Log(TextOf(Text::NotSent, m_language));
+        Warn(TextOf(Text::NotSent, m_language));
         return CommandOutcome::NotSent;
     }
     return CommandOutcome::Sent;
@@ -403,14 +410,14 @@ void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& sett
             problem = TextOf(Text::ControlBadAllow, m_language, settings.detail);
             break;
     }
-    if (!problem.empty()) Log(TextOf(kind.notStarted, m_language, problem));
+    if (!problem.empty()) Warn(TextOf(kind.notStarted, m_language, problem));
     if (!settings.enabled) return;
     std::unique_ptr<Listener> listener = kind.make(*this, MachineName() + "|" + m_paths.config);
     const SocketStatus status = listener->Start(settings, MatrixState{m_record.outputs, m_labels});
     if (!status.ok()) {
-        Log(TextOf(kind.notStarted, m_language,
-                   TextOf(Text::ControlCannotListen, m_language, EndpointText(settings.where),
-                          std::to_string(status.systemError))));
+        Warn(TextOf(kind.notStarted, m_language,
+                    TextOf(Text::ControlCannotListen, m_language, EndpointText(settings.where),
+                           std::to_string(status.systemError))));
         return;
     }
     Log(TextOf(kind.listening, m_language, listener->Where()));
@@ -427,7 +434,7 @@ void Gateway::StartListeners() {
 // Reloading
 
 bool Gateway::Reload() {
-    GatewaySettings settings = ReadGatewaySettings(m_paths.config, ListenerKinds());
+    GatewaySettings settings = ReadGatewaySettings(m_paths.config, ListenerKinds(), m_paths.logFolder);
     if (settings.HasProblem()) {
         // The first problem names what was wrong; nothing of the file is taken.
         std::string problem =
@@ -450,8 +457,8 @@ bool Gateway::Reload() {
             }
             if (!problem.empty()) problem = std::string("[") + kind.section + "] " + problem;
         }
-        Log(TextOf(Text::ReloadRefused, m_language, NativePath(m_paths.config + "/" + kPanelIniFile),
-                   problem));
+        Warn(TextOf(Text::ReloadRefused, m_language, NativePath(m_paths.config + "/" + kPanelIniFile),
+                    problem));
         return false;
     }
     const GatewaySettings before = m_settings;

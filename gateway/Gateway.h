@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+// How much a log line matters: a warning says that something did not work
+// (a command not sent, a file not read, a listener not started, the port
+// lost); the journal shows it so.
+enum class LogLevel { Info, Warning };
+
 // What the gateway asks of the face that runs it: the window, or the
 // service with no window.
 class GatewayHost {
@@ -29,7 +34,7 @@ public:
     // the calls. Safe from any thread; never waits.
     virtual void Post(std::function<void()> work) = 0;
     // A line was logged, its time stamp in front.
-    virtual void LineLogged(const std::string& line) = 0;
+    virtual void LineLogged(const std::string& line, LogLevel level) = 0;
     // The port opened or closed other than by the face's own OpenPort or
     // ClosePort: lost on a write or while idle, opened again for a client or
     // by KeepPortOpen.
@@ -47,6 +52,7 @@ struct GatewayPaths {
     std::string config;  // read: lcdwall.ini, ports.ini, the ports/ links
     std::string state;   // written: routing.txt, labels.ini
     PortListRoots ports;
+    std::string logFolder;  // the log file's folder when lcdwall.ini names none; empty: none
 };
 
 // The core beneath every face: the serial port and its tables, the routing
@@ -65,6 +71,7 @@ public:
         int watchMs = 250;           // a look at the open port
         int retryFirstMs = 2000;     // the wait after the first failed try
         int retryLongestMs = 30000;  // the longest wait between tries
+        int logCloseWaitMs = 2000;   // how long the log file's waiting lines may take at the end
     };
 
     Gateway(GatewayHost& host, GatewayPaths paths, Options options);
@@ -91,7 +98,8 @@ public:
     uint8_t Language() const { return m_language; }
 
     // Adds "yyyy-mm-dd hh:nn:ss " and the text as the log's new line.
-    void Log(const std::string& text);
+    void Log(const std::string& text, LogLevel level = LogLevel::Info);
+    void Warn(const std::string& text) { Log(text, LogLevel::Warning); }
     // The newest lines logged, oldest first, at most kRecentLines.
     std::vector<std::string> RecentLines() const { return {m_recent.begin(), m_recent.end()}; }
 

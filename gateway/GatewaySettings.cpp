@@ -23,7 +23,8 @@ int PortNumberOf(const std::string& given) {
     return number ? static_cast<int>(*number) : 0;
 }
 
-GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::vector<ListenerKind>& kinds) {
+GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::vector<ListenerKind>& kinds,
+                                    const std::string& logFolder) {
     const std::string path = configFolder + "/" + kPanelIniFile;
     GatewaySettings settings;
     bool utf8 = false;
@@ -37,6 +38,7 @@ GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::
     }
     settings.reconnect = YesWord(port[1]);
     settings.logFolder = LogFolderSetting(path, configFolder);
+    if (settings.logFolder.empty()) settings.logFolder = logFolder;
     for (const ListenerKind& kind : kinds) {
         const ListenSettings listen = ReadListenSettings(path, kind.section, kind.defaultPort);
         settings.reconnect = settings.reconnect || (listen.enabled && listen.reconnect);

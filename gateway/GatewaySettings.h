@@ -29,8 +29,10 @@ struct GatewaySettings {
 };
 
 // The settings of the lcdwall.ini in `configFolder` for the listeners of
-// `kinds`; a missing file gives the defaults, without a problem.
-GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::vector<ListenerKind>& kinds);
+// `kinds`; a missing file gives the defaults, without a problem, the log
+// file in `logFolder` (empty: none) among them.
+GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::vector<ListenerKind>& kinds,
+                                    const std::string& logFolder = {});
 
 // The COM number `text` names: "COM9" (any case) or "9", 1–256; 0 for none.
 int PortNumberOf(const std::string& text);

@@ -43,3 +43,13 @@ std::string PortFailureText(PortFailure failure, int systemError, const PortHold
     }
     return TextOf(Text::FailureSystemError, languageIndex, std::to_string(systemError));
 }
+
+std::string NetworkPortLeftOutText(const RejectedNetworkPort& rejected, uint8_t languageIndex) {
+    static const Text kReasons[] = {
+        Text::NetworkPortBadName,   Text::NetworkPortNumberOutside, Text::NetworkPortRepeated,
+        Text::NetworkPortNoAddress, Text::NetworkPortUnknownScheme, Text::NetworkPortNoPort,
+        Text::NetworkPortBadPort,   Text::NetworkPortBadHost,
+    };
+    return TextOf(Text::NetworkPortLeftOut, languageIndex, kNetworkPortsFile, rejected.line) +
+           TextOf(kReasons[static_cast<size_t>(rejected.problem)], languageIndex);
+}

@@ -79,6 +79,8 @@ constexpr TextEntry kTexts[] = {
     {Text::KeptPortLost, "%1 已断开，%2；正在重试", "%1 was lost, %2; it is tried again"},
     {Text::PortSettingBad, "[Port] Port=%1 不是 COM 端口（COM1–COM256）",
      "[Port] Port=%1 names no COM port (COM1–COM256)"},
+    {Text::NoPortSetting, "lcdwall.ini 的 [Port] Port= 未指定端口：客户端的命令将得到“未连接”",
+     "lcdwall.ini names no port ([Port] Port=): clients' commands get \"not connected\""},
     {Text::Reloaded, "已重新读取设置", "The settings were read again"},
     {Text::ReloadRefused, "%1 未采用，沿用原有设置：%2", "%1 not taken, the settings before are kept: %2"},
 };

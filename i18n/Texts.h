@@ -91,6 +91,7 @@ enum class Text : uint8_t {
     KeptPortCannotOpen,
     KeptPortLost,
     PortSettingBad,
+    NoPortSetting,
     // A reload: done; or lcdwall.ini (%1: the file) not taken, the settings
     // before kept (%2: the first problem).
     Reloaded,

@@ -27,3 +27,10 @@ bool MakeFolders(const std::string& path) {
     if (parent.empty() || parent == path || (parent.size() == 2 && parent[1] == ':')) return false;
     return MakeFolders(parent) && MakeFolder(path);
 }
+
+std::string ProgramFolder() {
+    const std::string file = ProgramFile();
+    const size_t slash = file.find_last_of(kPathSeparators);
+    if (slash == std::string::npos) return file.empty() ? std::string() : ".";
+    return slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+}

@@ -52,6 +52,9 @@ extern const char* const kPathSeparators;
 // "\\server\…"), and also "C:…" and "\…", which name their drive.
 bool IsAbsolutePath(const std::string& path);
 
+// Whether `path` is a folder this program may make files in.
+bool FolderWritable(const std::string& path);
+
 // Makes the folder at `path` when nothing is there, but not the folders on
 // the way to it; whether a folder is there now.
 bool MakeFolder(const std::string& path);
@@ -65,6 +68,16 @@ bool MakeFolders(const std::string& path);
 // or not absolute) on POSIX, %APPDATA%\LCD Wall Control on Windows. Empty
 // when the system names none (no HOME, no APPDATA).
 std::string UserFilesFolder();
+
+// The folder of the files the machine's service keeps, shared by all its
+// users: %ProgramData%\LCD Wall Control on Windows; empty on POSIX, whose
+// service is given its folders (/etc/lcdwall, /var/lib/lcdwall).
+std::string MachineFilesFolder();
+
+// The running program's own file (UTF-8, links followed), and the folder it
+// is in; empty when the system does not say.
+std::string ProgramFile();
+std::string ProgramFolder();
 
 // The file the packages install beside the program: a copy with it keeps
 // its users' files in UserFilesFolder(). Nothing in it is read.

@@ -81,8 +81,27 @@ std::string UserFilesFolder() {
     return std::string(home) + "/.config/lcdwall";
 }
 
+std::string MachineFilesFolder() {
+    return {};
+}
+
+std::string ProgramFile() {
+    // Linux names the program's file, its links followed, here.
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<size_t>(length));
+    return path;
+}
+
 bool IsAbsolutePath(const std::string& path) {
     return !path.empty() && path[0] == '/';
+}
+
+bool FolderWritable(const std::string& path) {
+    // access() asks as the user the program runs as, which is what counts.
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 bool MakeFolder(const std::string& path) {

@@ -78,11 +78,45 @@ std::string UserFilesFolder() {
     return Narrow(std::wstring(folder, length)) + "\\LCD Wall Control";
 }
 
+std::string MachineFilesFolder() {
+    // The application data of all users (C:\ProgramData), as the system's
+    // environment names it.
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"ProgramData", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return Narrow(std::wstring(folder, length)) + "\\LCD Wall Control";
+}
+
+std::string ProgramFile() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return Narrow(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 bool IsAbsolutePath(const std::string& path) {
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
     const bool drive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     return drive || (!path.empty() && separator(path[0]));
+}
+
+bool FolderWritable(const std::string& path) {
+    // A folder's read-only attribute says nothing on Windows: try a file.
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const std::wstring probe = Widen(path + "\\.lcdwall-write-check");
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
 }
 
 bool MakeFolder(const std::string& path) {

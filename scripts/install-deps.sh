@@ -15,7 +15,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config python3 clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libfontconfig-dev
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libsystemd-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-wqy-microhei
   xvfb xauth openbox x11-utils

@@ -46,13 +46,6 @@ QString FromUtf8(const std::string& text) {
 
 }  // namespace
 
-AppPaths QtAppPaths() {
-    AppPaths paths = CopyPaths(QCoreApplication::applicationFilePath().toStdString(),
-                               QCoreApplication::applicationDirPath().toStdString(), UserFilesFolder());
-    paths.ports = ProgramPortListRoots(paths.programFolder);
-    return paths;
-}
-
 QtPanel::QtPanel(QWidget* parent) : QWidget(parent) {
     // The font comes before the widgets, so that each is made with it: a
     // line edit lays its text out (and loads its font) as it is made, and

@@ -76,5 +76,3 @@ private:
     bool m_outerSizeFitted = false;
 };
 
-// The running program, its folder, and the port list's roots beside it.
-AppPaths QtAppPaths();

@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     fonts.Join();
     QtPanel panel;
-    return EntryRoutine(panel, QtAppPaths(), [&panel](TForm1& form) {
+    return EntryRoutine(panel, ProgramAppPaths(), [&panel](TForm1& form) {
         panel.Connect(form);
         panel.show();
         QApplication::exec();

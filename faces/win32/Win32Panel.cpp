@@ -128,21 +128,6 @@ std::pair<DWORD, DWORD> EditSelection(HWND edit) {
 
 }  // namespace
 
-AppPaths Win32AppPaths() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
-    return CopyPaths(Narrow(path), Narrow(folder), UserFilesFolder());
-}
-
 Win32Panel::Win32Panel(HINSTANCE instance) : m_instance(instance) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;

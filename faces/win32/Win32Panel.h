@@ -141,5 +141,3 @@ private:
     std::array<std::optional<std::wstring>, kControlCount> m_toolTipTexts{};
 };
 
-// The running program, from its own module file name.
-AppPaths Win32AppPaths();

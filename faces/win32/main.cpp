@@ -9,7 +9,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     Win32Panel panel(instance);
-    return EntryRoutine(panel, Win32AppPaths(), [&panel, showCommand](TForm1& form) {
+    return EntryRoutine(panel, ProgramAppPaths(), [&panel, showCommand](TForm1& form) {
         panel.Connect(&form);
         panel.Show(showCommand);
         panel.RunMessageLoop();
