@@ -20,7 +20,7 @@ constexpr int kLogoBoxHeight = 105;
 TForm1::TForm1(PanelView& view, const AppPaths& paths)
     : m_view(view),
       m_paths(paths),
-      m_gateway(m_host, GatewayPaths{paths.programFolder, paths.programFolder, paths.ports}) {
+      m_gateway(m_host, GatewayPaths{paths.programFolder, paths.programFolder, paths.ports, {}}) {
     // 1. The serial ports present, with the overrides beside the program.
     Button_reflashClick();
     // 2. The program's folder becomes the working directory; a failure

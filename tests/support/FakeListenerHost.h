@@ -15,7 +15,8 @@ class FakeListenerHost : public ListenerHost {
 public:
     PostedWork posted;
     std::function<CommandOutcome(const std::string& client, const MatrixCommand& command)> run;
-    std::function<bool(const std::string& client, bool inputs, const std::vector<std::pair<int, std::string>>&)>
+    std::function<bool(const std::string& client, bool inputs,
+                       const std::vector<std::pair<int, std::string>>&)>
         name;
 
     void Post(std::function<void()> work) override { posted.post(std::move(work)); }
