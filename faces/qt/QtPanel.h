@@ -75,4 +75,3 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     bool m_outerSizeFitted = false;
 };
-

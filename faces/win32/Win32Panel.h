@@ -140,4 +140,3 @@ private:
     std::array<bool, kControlCount> m_toolTipped{};
     std::array<std::optional<std::wstring>, kControlCount> m_toolTipTexts{};
 };
-
