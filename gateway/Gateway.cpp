@@ -23,6 +23,11 @@ const char* const kRoutingRecordFile = "routing.txt";
 
 }  // namespace
 
+int NextRetryMs(int previousMs, int firstMs, int longestMs) {
+    if (previousMs <= 0) return std::min(firstMs, longestMs);
+    return previousMs >= longestMs / 2 ? longestMs : previousMs * 2;
+}
+
 struct Gateway::RunningListener {
     const ListenerKind* kind;
     ListenSettings settings;
@@ -267,8 +272,7 @@ void Gateway::TryKeptPort() {
                                         m_language)));
         }
         m_keptState = KeptState::Closed;
-        m_retryMs =
-            m_retryMs == 0 ? m_options.retryFirstMs : std::min(m_retryMs * 2, m_options.retryLongestMs);
+        m_retryMs = NextRetryMs(m_retryMs, m_options.retryFirstMs, m_options.retryLongestMs);
         m_nextTry = Ticker::Clock::now() + std::chrono::milliseconds(m_retryMs);
     }
     Watch();

@@ -47,6 +47,10 @@ public:
     virtual void SetBusy(bool) {}
 };
 
+// The wait before the next try to open a kept port, after `previousMs` (0:
+// none yet): `firstMs`, then twice the one before, at most `longestMs`.
+int NextRetryMs(int previousMs, int firstMs, int longestMs);
+
 // Where the gateway's files are.
 struct GatewayPaths {
     std::string config;  // read: lcdwall.ini, ports.ini, the ports/ links

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -79,12 +81,11 @@ std::string UserFilesFolder() {
 }
 
 std::string MachineFilesFolder() {
-    // The application data of all users (C:\ProgramData), as the system's
-    // environment names it.
+    // The application data of all users (C:\ProgramData), as the shell
+    // names it: a service's environment need not hold %ProgramData%.
     wchar_t folder[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"ProgramData", folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return {};
-    return Narrow(std::wstring(folder, length)) + "\\LCD Wall Control";
+    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) return {};
+    return Narrow(folder) + "\\LCD Wall Control";
 }
 
 std::string ProgramFile() {

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 fix=""
 [ "${1:-}" = --fix ] && fix=1
 command -v clang-format >/dev/null || bash scripts/install-deps.sh
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 drift=()
 for f in "${sources[@]}"; do
   [ -f "$f" ] || continue

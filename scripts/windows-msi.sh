@@ -19,7 +19,7 @@ output=$(realpath -m "${3:-build-win/lcdwall-$version-$arch.msi}")
 stage=$win_folder/release/msi
 rm -rf "$stage"
 mkdir -p "$stage/UserLogo" "$(dirname "$output")"
-cp "$win_folder/release/lcdwall/lcdwall.exe" "$stage/"
+cp "$win_folder/release/lcdwall/lcdwall.exe" "$win_folder/release/lcdwall/lcdwall-gateway.exe" "$stage/"
 cp "$win_folder/release/lcdwall/UserLogo/default.jpg" "$stage/UserLogo/"
 cp assets/lcdwall.installed "$stage/"
 cp "$win_folder/faces/win32/lcdwall.ico" "$stage/"

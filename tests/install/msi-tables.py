@@ -16,6 +16,9 @@ import tempfile
 
 GUID = re.compile(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}")
 COMPONENT_64BIT = 256  # msidbComponentAttributes64bit
+# The programs, by their File ids: built for each processor, so their sizes
+# and hashes are their own.
+EXES = ("lcdwall.exe", "lcdwall_gateway.exe")
 
 
 # msiinfo export writes a table's binary streams into a folder named after
@@ -75,11 +78,11 @@ def main(x64, x86):
         normal_a = normalise(a, "x64")
         normal_b = normalise(b, "x86")
         if name == "File":  # each exe's own size
-            normal_a = [row[:3] + ("",) + row[4:] if row[0] == "lcdwall.exe" else row for row in normal_a]
-            normal_b = [row[:3] + ("",) + row[4:] if row[0] == "lcdwall.exe" else row for row in normal_b]
+            normal_a = [row[:3] + ("",) + row[4:] if row[0] in EXES else row for row in normal_a]
+            normal_b = [row[:3] + ("",) + row[4:] if row[0] in EXES else row for row in normal_b]
         if name == "MsiFileHash":
-            normal_a = [row for row in normal_a if row[0] != "lcdwall.exe"]
-            normal_b = [row for row in normal_b if row[0] != "lcdwall.exe"]
+            normal_a = [row for row in normal_a if row[0] not in EXES]
+            normal_b = [row for row in normal_b if row[0] not in EXES]
         expect(sorted(normal_a) == sorted(normal_b),
                f"table {name}:\n  x64 {sorted(normal_a)}\n  x86 {sorted(normal_b)}")
     expect(msiinfo("extract", x64, "Icon.lcdwall.ico", text=False) ==

@@ -3,9 +3,12 @@
 # deploys it: msiexec /i /qn puts the program into Program Files with its
 # Start-menu shortcut and its entry in Programs and Features (version,
 # publisher); the program started from there keeps the language in
-# %APPDATA% and reads it back (window_tests.exe's InstalledProgramTest); an
-# installer of a later version replaces it in place; msiexec /x removes the
-# program and leaves the user's settings. The 32-bit one cannot run here:
+# %APPDATA% and reads it back (window_tests.exe's InstalledProgramTest); the
+# gateway is the service LcdWallGateway, set to start by hand and stopped,
+# which net start starts (a control client routes to the emulator through
+# it) and net stop stops (the routing record written); an installer of a
+# later version replaces it in place; msiexec /x removes the program and
+# the service and leaves the user's settings. The 32-bit one cannot run here:
 # its tables are held against the 64-bit one's (msi-tables.py).
 #   msi-test.sh X64-MSI X86-MSI WINDOW-TESTS-EXE
 # Run by scripts/test-windows.sh, in its Wine prefix (WINEPREFIX set).
@@ -57,7 +60,7 @@ version=$(msiinfo export "$x64_msi" Property | tr -d '\r' | awk '$1 == "ProductV
 [ -n "$version" ] || fail "no ProductVersion in $x64_msi"
 
 msiexec /i "$x64_msi" || fail "msiexec /i $x64_msi: $(tail -n 5 "$work/msiexec.log")"
-for file in lcdwall.exe lcdwall.installed UserLogo/default.jpg; do
+for file in lcdwall.exe lcdwall-gateway.exe lcdwall.installed UserLogo/default.jpg; do
   [ -f "$program_files/$file" ] || fail "not installed: Program Files/LCD Wall Control/$file"
 done
 [ "$(entries)" = "LCD Wall Control|$version|LCD Wall Control" ] ||
@@ -76,6 +79,69 @@ appdata=$(unix_path "$(tr -d '\r\n' <"$work/appdata.txt")")
 settings="$appdata/LCD Wall Control/ZKP_Cfg.ini"
 [ -f "$settings" ] || fail "no settings in %APPDATA%: $settings"
 
+# The gateway: the service LcdWallGateway, to be started by hand, stopped.
+# Services live only as long as Wine's server, which is kept running while
+# the service runs; Wine's net start and net stop return before the state
+# changes, so the state is waited for.
+service_state() {  # the service's state as sc query names it (RUNNING, STOPPED), or "none"
+  local status=0
+  timeout -k 5 60 wine sc query LcdWallGateway </dev/null >"$work/sc.txt" 2>/dev/null || status=$?
+  [ "$status" -eq 0 ] || { echo none; return; }
+  tr -d '\r' <"$work/sc.txt" | awk '$1 == "STATE" { print $4 }'
+}
+wait_service() {  # state: whether the service reaches it within 20 s
+  local tries
+  for tries in $(seq 100); do
+    [ "$(service_state)" = "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+control_route() {  # port: ROUTE 3 12 from a control client, and its reply
+  local reply="" tries
+  for tries in $(seq 50); do
+    if exec 3<>"/dev/tcp/127.0.0.1/$1"; then
+      printf 'ROUTE 3 12\n' >&3
+      IFS= read -r -t 5 reply <&3 || true
+      exec 3>&-
+      break
+    fi 2>/dev/null
+    sleep 0.2
+  done
+  printf '%s' "${reply%$'\r'}"
+}
+[ "$(service_state)" = STOPPED ] || fail "the service LcdWallGateway is '$(service_state)', not STOPPED"
+wine_alone "$work/service.txt" reg query 'HKLM\System\CurrentControlSet\Services\LcdWallGateway' || true
+tr -d '\r' <"$work/service.txt" | grep -Eq 'Start +REG_DWORD +0x3$' || fail "the service does not start by hand"
+tr -d '\r' <"$work/service.txt" | grep -q 'lcdwall-gateway.exe.*--service' ||
+  fail "the service does not run lcdwall-gateway.exe --service: $(cat "$work/service.txt")"
+wine_alone "$work/programdata.txt" cmd /c echo %ProgramData%
+machine_files="$(unix_path "$(tr -d '\r\n' <"$work/programdata.txt")")/LCD Wall Control"
+mkdir -p "$machine_files"
+read -r control_port < <(python3 scripts/free-ports.py 1)
+printf '[Port]\r\nPort=COM43\r\n[Control]\r\nListen=%s\r\n' "$control_port" >"$machine_files/lcdwall.ini"
+rm -f "$machine_files/routing.txt"
+build/lcdwall-sim --link 43 --ports "$WINEPREFIX/dosdevices" </dev/null >"$work/sim.log" 2>&1 &
+sim_pid=$!
+wineserver -p </dev/null >/dev/null 2>&1
+timeout -k 5 60 wine net start LcdWallGateway </dev/null >"$work/net.txt" 2>&1 || true
+if wait_service RUNNING; then
+  reply=$(control_route "$control_port")
+  [ "$reply" = "OK ROUTE 3 12" ] || fail "a control client of the service got '$reply', not OK ROUTE 3 12"
+  sleep 0.3
+  grep -q 'route input 3 to output 12' "$work/sim.log" || fail "the emulator did not get the service's route"
+  timeout -k 5 60 wine net stop LcdWallGateway </dev/null >"$work/net.txt" 2>&1 || true
+  wait_service STOPPED || fail "net stop: the service is '$(service_state)', not STOPPED"
+  grep -q '^outputs=? ? ? ? ? ? ? ? ? ? ? 3 ' "$machine_files/routing.txt" 2>/dev/null ||
+    fail "after net stop no routing.txt with the route in $machine_files"
+  compgen -G "$machine_files/log/lcdwall-*.log" >/dev/null || fail "the service wrote no log file in $machine_files/log"
+else
+  fail "net start: the service is '$(service_state)', not RUNNING: $(cat "$work/net.txt")"
+fi
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+
 # A later version replaces it in place.
 IFS=. read -r major minor patch <<<"$version"
 later="$major.$minor.$((patch + 1))"
@@ -91,11 +157,13 @@ msiexec /x "$later_msi" || fail "msiexec /x: $(tail -n 5 "$work/msiexec.log")"
 [ -z "$(entries)" ] || fail "left in Programs and Features: $(entries)"
 [ -z "$(shortcut)" ] || fail "left: $(shortcut)"
 [ -f "$settings" ] || fail "the uninstall took the user's settings"
+[ "$(service_state)" = none ] || fail "the uninstall left the service LcdWallGateway ($(service_state))"
 
 python3 tests/install/msi-tables.py "$x64_msi" "$x86_msi" || fail "the x86 installer's tables"
 
 if [ "$failures" -eq 0 ]; then
-  echo "msi-test: x64 installed, started (settings in %APPDATA%), upgraded to $later, removed; x86 tables match: passed"
+  echo "msi-test: x64 installed, started (settings in %APPDATA%), the service started, routed, stopped;" \
+       "upgraded to $later, removed with the service; x86 tables match: passed"
 else
   echo "msi-test: $failures failures"
   exit 1

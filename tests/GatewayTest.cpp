@@ -1,0 +1,299 @@
+// The gateway on its own, with no face: a host of the test's that records
+// what the gateway tells it and runs its posted work on the test's thread,
+// a pseudo-terminal for the line, and a temporary folder for its files.
+
+#include "gateway/Gateway.h"
+#include "gateway/GatewayCheck.h"
+#include "support/ControlClient.h"
+#include "support/PostedWork.h"
+#include "support/Pty.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+class RecordingHost : public GatewayHost {
+public:
+    void Post(std::function<void()> work) override { posted.post(std::move(work)); }
+    void LineLogged(const std::string& line, LogLevel level) override {
+        lines.push_back(line.substr(20));  // without "yyyy-mm-dd hh:nn:ss "
+        levels.push_back(level);
+    }
+    void PortChanged() override { ++portChanges; }
+    void NamesChanged() override { ++namesChanges; }
+    void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
+
+    PostedWork posted;
+    std::vector<std::string> lines;
+    std::vector<LogLevel> levels;
+    std::vector<int> pauses;
+    int portChanges = 0;
+    int namesChanges = 0;
+};
+
+class GatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.makeDirs("ports");
+        folder.makeDirs("dev");
+        folder.makeDirs("sys");
+    }
+    GatewayPaths paths() const {
+        return {folder.path(), folder.path(),
+                PortListRoots{folder.file("ports"), folder.file("dev"), folder.file("sys"), "", {}}, ""};
+    }
+    Gateway& start(Gateway::Options options = Gateway::Options()) {
+        gateway = std::make_unique<Gateway>(host, paths(), options);
+        gateway->SetLanguage(1);
+        gateway->Start();
+        gateway->ScanPorts();
+        return *gateway;
+    }
+    // Runs the gateway's posted work until `done`, as its thread would.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            host.posted.run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    size_t linesWith(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& line : host.lines) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    std::string fileText(const std::string& name) const {
+        std::FILE* f = std::fopen(folder.file(name).c_str(), "rb");
+        if (!f) return {};
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+        return text;
+    }
+
+    TempDir folder;
+    RecordingHost host;
+    std::unique_ptr<Gateway> gateway;
+};
+
+TEST_F(GatewayTest, EachMatrixCommandGoesOutWithItsPauseAndEchoAndIsRecorded) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com5");
+    Gateway& g = start();
+    ASSERT_TRUE(g.OpenPort(5));
+    EXPECT_EQ(pty.lineSettings(), "9600 8N1");
+    struct Case {
+        MatrixCommand command;
+        std::string bytes, echo;
+        std::vector<int> pauses;
+    };
+    const Case cases[] = {
+        {MatrixCommand::Route(3, 12), "3V12.", "CMD: 33 56 31 32 2E ", {}},
+        {MatrixCommand::RouteToAll(5), "05TOALL", "CMD: 30 35 54 4F 41 4C 4C ", {}},
+        {MatrixCommand::Save(2), "SAVE2", "CMD: 53 41 56 45 32 ", {100}},
+        {MatrixCommand::Route(7, 1), "7V1.", "CMD: 37 56 31 2E ", {}},
+        {MatrixCommand::Recall(2), "CALL2", "CMD: 43 41 4C 4C 32 ", {100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandText(c.command));
+        host.lines.clear();
+        host.pauses.clear();
+        EXPECT_EQ(g.Run("127.0.0.1:50000", c.command), CommandOutcome::Sent);
+        const std::vector<uint8_t> sent = pty.read(c.bytes.size());
+        EXPECT_EQ(std::string(sent.begin(), sent.end()), c.bytes);
+        EXPECT_EQ(host.lines,
+                  (std::vector<std::string>{"Client 127.0.0.1:50000: " + CommandText(c.command), c.echo}));
+        EXPECT_EQ(host.pauses, c.pauses);
+    }
+    // Scene 2 was saved with every output on input 5: the recall brings it
+    // back, and the record's file says so.
+    RoutingRecord expected;
+    expected.outputs.fill(5);
+    expected.scenes['2'] = expected.outputs;
+    EXPECT_EQ(g.Record(), expected);
+    EXPECT_EQ(ParseRoutingFile(fileText("routing.txt")), expected);
+
+    // The window's own bytes are recorded as the decoder reads them.
+    const Bytes route = RouteCommand(9, 4);
+    EXPECT_EQ(g.SendCommand(route.data(), static_cast<int>(route.size())), CommandOutcome::Sent);
+    EXPECT_EQ(g.Record().outputs[3], 9);
+}
+
+TEST_F(GatewayTest, AClosedOrLostPortIsNotConnectedAndALostOneIsSaidToTheHost) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com5");
+    Gateway& g = start();
+    EXPECT_EQ(g.Run("c", MatrixCommand::Route(1, 2)), CommandOutcome::NotConnected);
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"Client c: ROUTE 1 2", "端口没连上！", "CMD: 31 56 32 2E "}));
+    EXPECT_EQ(host.levels[1], LogLevel::Warning);
+    EXPECT_EQ(g.Record().outputs[1], 0);  // nothing went out: nothing recorded
+
+    ASSERT_TRUE(g.OpenPort(5));
+    EXPECT_EQ(host.portChanges, 0);  // the face's own open: it refreshes itself
+    pty.closeMaster();
+    // The line's watch finds it within a few looks, or the next command does.
+    pumpUntil([&] { return !g.PortOpen(); }, 3000);
+    if (g.PortOpen()) {
+        EXPECT_EQ(g.Run("c", MatrixCommand::Route(1, 2)), CommandOutcome::NotConnected);
+    }
+    EXPECT_FALSE(g.PortOpen());
+    EXPECT_EQ(host.portChanges, 1);
+}
+
+TEST_F(GatewayTest, NamesAreKeptInTheirFileAndAFileThatCannotBeWrittenChangesNothing) {
+    Gateway& g = start();
+    EXPECT_TRUE(g.NameChannels("c", true, {{2, "Camera 3"}}));
+    EXPECT_TRUE(g.NameChannels("c", false, {{11, "大厅左"}}));
+    EXPECT_EQ(g.Labels().inputs[2], "Camera 3");
+    EXPECT_EQ(host.namesChanges, 2);
+    EXPECT_EQ(ParseLabelsFile(fileText("labels.ini")), g.Labels());
+    EXPECT_EQ(linesWith("Client c: INPUT 3 NAME Camera 3"), 1u);
+
+    // A folder where the file should be: refused, the names stay.
+    ::unlink(folder.file("labels.ini").c_str());
+    folder.makeDirs("labels.ini");
+    EXPECT_FALSE(g.NameChannels("c", true, {{2, ""}}));
+    EXPECT_EQ(g.Labels().inputs[2], "Camera 3");
+    EXPECT_EQ(linesWith("cannot be written"), 1u);
+}
+
+TEST_F(GatewayTest, TheLogKeepsTheNewestLinesForThoseWhoAttachLater) {
+    Gateway& g = start();
+    host.lines.clear();
+    for (int k = 0; k < 1005; ++k) g.Log("line " + std::to_string(k));
+    const std::vector<std::string> recent = g.RecentLines();
+    ASSERT_EQ(recent.size(), Gateway::kRecentLines);
+    EXPECT_EQ(recent.front().substr(20), "line 5");
+    EXPECT_EQ(recent.back().substr(20), "line 1004");
+    EXPECT_EQ(host.lines.size(), 1005u);  // the face got every line once
+}
+
+TEST(GatewayRetry, TheWaitDoublesFromTheFirstToTheLongest) {
+    struct Case {
+        int previous, expected;
+    };
+    const Case cases[] = {{0, 2000},     {2000, 4000},   {4000, 8000},
+                          {8000, 16000}, {16000, 30000}, {30000, 30000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.previous);
+        EXPECT_EQ(NextRetryMs(c.previous, 2000, 30000), c.expected);
+    }
+}
+
+TEST_F(GatewayTest, AKeptPortIsTriedUntilItIsThereAndOpenedAgainWhenItGoes) {
+    folder.writeFile("lcdwall.ini", "[Port]\r\nPort=com5\r\n");
+    Gateway::Options options;
+    options.watchMs = 10;
+    options.retryFirstMs = 40;
+    options.retryLongestMs = 160;
+    Gateway& g = start(options);
+    ASSERT_TRUE(g.KeepPortOpen());
+    EXPECT_FALSE(g.PortOpen());
+    EXPECT_EQ(linesWith("COM5 cannot be opened, no such device; it is tried again"), 1u);
+    // Tries at 0, 40, 120, 280, 440, … ms: in 600 ms some five, never one a look.
+    const auto begin = std::chrono::steady_clock::now();
+    pumpUntil([&] { return std::chrono::steady_clock::now() - begin > std::chrono::milliseconds(600); },
+              2000);
+    EXPECT_GE(g.KeptPortTries(), 3);
+    EXPECT_LE(g.KeptPortTries(), 7);
+    EXPECT_EQ(linesWith("cannot be opened"), 1u);  // one line for the change, none a try
+
+    // The device comes: opened at the next try, a command goes out.
+    auto pty = std::make_unique<Pty>();
+    folder.symlink(pty->slavePath(), "ports/com5");
+    ASSERT_TRUE(pumpUntil([&] { return g.PortOpen(); }, 3000));
+    EXPECT_EQ(linesWith("is open"), 1u);
+    EXPECT_EQ(g.Run("c", MatrixCommand::Route(3, 12)), CommandOutcome::Sent);
+    EXPECT_EQ(pty->read(5), (std::vector<uint8_t>{'3', 'V', '1', '2', '.'}));
+
+    // It goes, and comes back as another device behind the same name.
+    pty->closeMaster();
+    ASSERT_TRUE(pumpUntil([&] { return !g.PortOpen(); }, 3000));
+    EXPECT_EQ(linesWith("was lost"), 1u);
+    pty = std::make_unique<Pty>();
+    ::unlink(folder.file("ports/com5").c_str());
+    folder.symlink(pty->slavePath(), "ports/com5");
+    ASSERT_TRUE(pumpUntil([&] { return g.PortOpen(); }, 3000));
+    EXPECT_EQ(linesWith("is open"), 2u);
+    EXPECT_EQ(linesWith("cannot be opened"), 1u);
+    EXPECT_EQ(g.Run("c", MatrixCommand::Route(4, 1)), CommandOutcome::Sent);
+    EXPECT_EQ(pty->read(4), (std::vector<uint8_t>{'4', 'V', '1', '.'}));
+}
+
+TEST_F(GatewayTest, AReloadKeepsAnUnchangedListenersClientsAndRefusesABrokenFile) {
+    const uint16_t port = FreeLoopbackPort();
+    const std::string ini = "[Control]\r\nListen=" + std::to_string(port) + "\r\n";
+    folder.writeFile("lcdwall.ini", ini);
+    Gateway& g = start();
+    ASSERT_NE(g.ListenerOf("Control"), nullptr);
+    EXPECT_TRUE(g.AllListening());
+    ControlClient client(port, [&] { host.posted.run(); });
+    ASSERT_TRUE(client.connected());
+    client.send("PING\n");
+    EXPECT_EQ(client.line(), "PONG");
+
+    // New names, the same listener: the client stays and sees them.
+    folder.writeFile("labels.ini", "[Inputs]\r\n3=Camera 3\r\n");
+    EXPECT_TRUE(g.Reload());
+    client.send("NAMES\n");
+    EXPECT_EQ(client.line(), "NAME IN 3 Camera 3");
+    EXPECT_EQ(client.line(), "OK NAMES");
+
+    // A broken file: one line, the settings before kept.
+    host.lines.clear();
+    folder.writeFile("lcdwall.ini", "[Control]\r\nListen=here\r\n");
+    EXPECT_FALSE(g.Reload());
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_NE(host.lines[0].find("not taken, the settings before are kept: [Control] Listen=here"),
+              std::string::npos);
+    client.send("PING\n");
+    EXPECT_EQ(client.line(), "PONG");
+
+    // Another port: the listener starts again there, its clients are gone.
+    const uint16_t other = FreeLoopbackPort();
+    folder.writeFile("lcdwall.ini", "[Control]\r\nListen=" + std::to_string(other) + "\r\n");
+    EXPECT_TRUE(g.Reload());
+    EXPECT_TRUE(client.closed());
+    ASSERT_NE(g.ListenerOf("Control"), nullptr);
+    EXPECT_EQ(g.ListenerOf("Control")->Port(), other);
+}
+
+TEST_F(GatewayTest, TheCheckSaysWhatItWouldDoAndEveryProblem) {
+    folder.writeFile("lcdwall.ini", "[Port]\r\nPort=COM5\r\n[Control]\r\nListen=4001\r\n");
+    GatewayCheck good = CheckGateway(paths(), 1);
+    EXPECT_TRUE(good.problems.empty());
+    EXPECT_NE(std::find(good.plan.begin(), good.plan.end(), "[Control] listens on 127.0.0.1:4001"),
+              good.plan.end());
+    EXPECT_NE(
+        std::find(good.plan.begin(), good.plan.end(),
+                  "port: COM5 (not present now: tried until it is), kept open and opened again when lost"),
+        good.plan.end());
+
+    folder.writeFile(
+        "lcdwall.ini",
+        "[Port]\r\nPort=COM300\r\n[Control]\r\nListen=0.0.0.0:4001\r\n[Videohub]\r\nListen=x:y\r\n");
+    folder.writeFile("ports.ini", "[Network]\r\nCOM20=ssh://rack:22\r\n");
+    folder.writeFile("labels.ini", "[Inputs]\r\n40=Camera\r\n");
+    folder.writeFile("routing.txt", "outputs=nonsense\n");
+    const GatewayCheck bad = CheckGateway(paths(), 1);
+    std::string said;
+    for (const std::string& p : bad.problems) said += p + "\n";
+    // The port, both listeners, ports.ini, labels.ini and routing.txt.
+    EXPECT_EQ(bad.problems.size(), 6u) << said;
+    EXPECT_NE(said.find("[Port] Port=COM300 names no COM port"), std::string::npos) << said;
+    EXPECT_NE(said.find("[Control] 0.0.0.0:4001 is not a loopback address"), std::string::npos) << said;
+}
+
+}  // namespace
