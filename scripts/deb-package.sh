@@ -3,7 +3,8 @@
 # Release, dpkg-buildflags with all of its hardening), makes the Debian
 # package with CPack, and checks it: lintian shows no error and no warning,
 # and hardening-check finds PIE, full RELRO (bind now), the stack protector
-# and fortified functions in both programs.
+# and fortified functions in the three programs; systemd-analyze verifies
+# the gateway's unit and rates its sandbox 2.5 or better.
 #   bash scripts/deb-package.sh [--werror] [FOLDER]
 # FOLDER is build-release/ unless named; the package is
 # FOLDER/lcdwall_VERSION_ARCH.deb. --werror: our warnings are errors (our
@@ -41,6 +42,18 @@ dpkg-deb -x "$deb" "$unpacked"
 # Branch protection is compiled in, but Debian 12's C library start files
 # carry no IBT/SHSTK marks, so no program linked on Debian 12 is marked for
 # it (its own /usr/bin/ls neither): that check is left out.
-hardening-check --nocfprotection "$unpacked/usr/lib/lcdwall/lcdwall" "$unpacked/usr/lib/lcdwall/lcdwall-sim" |
-  sed 's/^/  /'
+hardening-check --nocfprotection "$unpacked/usr/lib/lcdwall/lcdwall" "$unpacked/usr/lib/lcdwall/lcdwall-sim" \
+  "$unpacked/usr/lib/lcdwall/lcdwall-gateway" | sed 's/^/  /'
+# The gateway's unit: systemd takes it as it is, its program and manual page
+# those of the package (a copy of the unit names the program where it was
+# unpacked), and its sandbox rates 2.5 or better.
+unit="$unpacked/lib/systemd/system/lcdwall-gateway.service"
+mkdir "$unpacked/check"
+sed "s#/usr/lib/lcdwall/lcdwall-gateway#$unpacked/usr/lib/lcdwall/lcdwall-gateway#" "$unit" \
+  >"$unpacked/check/lcdwall-gateway.service"
+MANPATH="$unpacked/usr/share/man:" systemd-analyze verify "$unpacked/check/lcdwall-gateway.service" \
+  >"$folder/unit-verify.log" 2>&1 || { echo "systemd-analyze verify:"; cat "$folder/unit-verify.log"; exit 1; }
+systemd-analyze security --offline=yes --threshold=25 "$unit" >"$folder/unit-security.log" 2>&1 ||
+  { echo "systemd-analyze security:"; cat "$folder/unit-security.log"; exit 1; }
+echo "lcdwall-gateway.service: systemd-analyze verify passes; $(grep -o 'Overall exposure level.*' "$folder/unit-security.log")"
 echo "Debian package: $deb"

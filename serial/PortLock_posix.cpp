@@ -85,6 +85,9 @@ PortLock::Result PortLock::Take(const PortListRoots& roots, const std::string& d
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
+            // Readable by every program that looks for the holder, whatever
+            // the umask (the service runs with 0077).
+            fchmod(fd, 0644);
             char text[16];
             const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
             const bool written = write(fd, text, static_cast<size_t>(length)) == length;
