@@ -94,6 +94,10 @@ for arch in "${archs[@]}"; do
       --gtest_filter='*ScaleWithTheDisplay*' || status=$?
   done
   set_dpi 96
+  # The gateway in a console, as one tries it before installing the service.
+  if [ -f "$win_folder/release/lcdwall/lcdwall-gateway.exe" ]; then
+    bash tests/wine/gateway-console-test.sh "$win_folder/release/lcdwall/lcdwall-gateway.exe" || status=$?
+  fi
   # The installers, when the release made them (scripts/windows-release.sh):
   # the 64-bit one installed, started, upgraded and removed under Wine, the
   # 32-bit one's tables read.
