@@ -5,7 +5,10 @@
 #     English and in Chinese, against a bare Qt window of the same size, on
 #     an Xvfb of its own without a window manager;
 #  3. the activity log: time per appended line, memory per line, and the
-#     time until the last line is on the screen (Qt's offscreen platform).
+#     time until the last line is on the screen (Qt's offscreen platform);
+#  4. a command's latency through each kind of line and through the
+#     window's control server; lcdwall-gateway's time to READY=1, its
+#     memory, and a control client's command through it.
 #
 #   ./scripts/bench.sh [--rounds N] [--log-lines N] [decoder_bench options]
 #   ./scripts/bench.sh --windows-log N [--windows-timeout S]
@@ -156,7 +159,8 @@ fi
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCDWALL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" \
-  --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench network_bench >/dev/null
+  --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench network_bench \
+  lcdwall-gateway gateway_bench >/dev/null
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
 echo
@@ -182,5 +186,8 @@ echo "== settings file (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 echo
 echo "== a command's latency through each kind of line (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 ./build-bench/network_bench 300
+echo
+echo "== the gateway with no window (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
+./build-bench/gateway_bench 300 20
 echo
 echo "== done (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
