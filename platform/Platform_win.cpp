@@ -84,7 +84,8 @@ std::string MachineFilesFolder() {
     // The application data of all users (C:\ProgramData), as the shell
     // names it: a service's environment need not hold %ProgramData%.
     wchar_t folder[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) return {};
+    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return {};
     return Narrow(folder) + "\\LCD Wall Control";
 }
 
