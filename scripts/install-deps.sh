@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the panel and its
-# tests need (ser2net: the tests' serial device server on the network; cu: a
-# serial program of the UUCP tradition that the lock tests run; dpkg-dev:
-# dpkg-buildflags for the packager's build, dpkg-source for libjpeg-turbo);
+# tests need (libsystemd-dev: sd_notify for lcdwall-gateway under systemd;
+# clang-format: the house style the test command checks; ser2net: the tests'
+# serial device server on the network; cu: a serial program of the UUCP
+# tradition that the lock tests run; dpkg-dev: dpkg-buildflags for the
+# packager's build, dpkg-source for libjpeg-turbo);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
 # Wine, for the Windows builds of the core and its tests, and rsvg-convert and
 # icotool, which make the program's icon, and wixl and msiinfo (msitools), which
 # make and read the installers; with --deb lintian, hardening-check
 # (devscripts) and xdotool, which check the Debian package and drive its
-# window; with --fuzz clang and its sanitizer and libFuzzer runtimes.
+# window, and systemd for systemd-analyze, which checks the gateway's unit
+# (no service is started); with --fuzz clang and its sanitizer and libFuzzer runtimes.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
 
@@ -25,7 +28,7 @@ packages=(
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
                        librsvg2-bin icoutils wixl msitools) ;;
-  --deb) packages+=(lintian devscripts xdotool) ;;
+  --deb) packages+=(lintian devscripts xdotool systemd) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac
 
