@@ -156,6 +156,8 @@ int GatewayMain(const std::vector<std::string>& arguments, ServiceLink& link, co
             interval, [&queue, &link] { queue.Post([&link] { link.WatchdogAlive(); }); });
     }
     queue.Run();
+    // Nothing of the system's reaches the queue from now on.
+    link.StopWatching();
     link.Stopping();
     watchdog.reset();
     // The listeners stop, the log file is written, the port closes.

@@ -16,6 +16,8 @@ public:
     // the system asks: SIGTERM or SIGINT, SIGHUP; the service's stop, its
     // parameters changed; Ctrl+C. The calls must not wait.
     virtual void Watch(std::function<void()> stop, std::function<void()> reload) = 0;
+    // Calls neither any more, and returns once no call runs.
+    virtual void StopWatching() = 0;
     // Every enabled listener listens (READY=1).
     virtual void Ready() {}
     // A reload begins (RELOADING=1); Ready follows.

@@ -45,10 +45,7 @@ public:
         uint64_t usec = 0;
         if (sd_watchdog_enabled(0, &usec) > 0) m_watchdogMs = static_cast<int>(usec / 2000);
     }
-    ~PosixServiceLink() override {
-        m_quit = true;
-        if (m_watcher.joinable()) m_watcher.join();
-    }
+    ~PosixServiceLink() override { StopWatching(); }
 
     void Watch(std::function<void()> stop, std::function<void()> reload) override {
         m_watcher = std::thread([this, stop = std::move(stop), reload = std::move(reload)] {
@@ -64,6 +61,10 @@ public:
                 }
             }
         });
+    }
+    void StopWatching() override {
+        m_quit = true;
+        if (m_watcher.joinable()) m_watcher.join();
     }
     void Ready() override { sd_notify(0, "READY=1"); }
     void Reloading() override {

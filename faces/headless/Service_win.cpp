@@ -13,11 +13,13 @@
 
 namespace {
 
-// The console's stop, set while a gateway runs in it.
+// The console's stop, set while a gateway runs in it, and the event set once
+// the gateway has ended.
 std::function<void()> g_consoleStop;  // NOLINT: the console's handler has no context
+HANDLE g_consoleDone = nullptr;       // NOLINT
 std::mutex g_consoleMutex;
 
-BOOL WINAPI ConsoleControl(DWORD) {
+BOOL WINAPI ConsoleControl(DWORD event) {
     // Every console event (Ctrl+C, Ctrl+Break, the console closed, log off,
     // shut down) stops the gateway; the handler runs on a thread of its own.
     std::function<void()> stop;
@@ -27,13 +29,23 @@ BOOL WINAPI ConsoleControl(DWORD) {
     }
     if (!stop) return FALSE;
     stop();
+    // The process ends when the handler of these returns: the gateway gets
+    // its time to write what it keeps and close the port.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        WaitForSingleObject(g_consoleDone, 4000);
+    }
     return TRUE;
 }
 
 class ConsoleLink : public ServiceLink {
 public:
+    ConsoleLink() { g_consoleDone = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    // The program's end: the gateway is gone.
     ~ConsoleLink() override {
-        SetConsoleCtrlHandler(ConsoleControl, FALSE);
+        StopWatching();
+        SetEvent(g_consoleDone);
+    }
+    void StopWatching() override {
         const std::lock_guard<std::mutex> lock(g_consoleMutex);
         g_consoleStop = nullptr;
     }
@@ -50,8 +62,6 @@ public:
     }
 };
 
-// The service's side of the Service Control Manager: its status, and the
-// controls it takes while it runs.
 class ServiceManagerLink : public ServiceLink {
 public:
     ServiceManagerLink() { m_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS; }
@@ -81,6 +91,11 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = std::move(stop);
         m_reload = std::move(reload);
+    }
+    void StopWatching() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = nullptr;
+        m_reload = nullptr;
     }
     void Ready() override { Report(SERVICE_RUNNING, 0); }
     void Stopping() override { Report(SERVICE_STOP_PENDING, 3000); }
