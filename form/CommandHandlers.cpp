@@ -63,46 +63,6 @@ void TForm1::ColourButtonClick(int button) {
     SendControlFrame(kColourButtons[button].op, kColourButtons[button].choice);
 }
 
-void TForm1::BitBtn1Click() {
-    ColourButtonClick(0);
-}
-void TForm1::BitBtn2Click() {
-    ColourButtonClick(1);
-}
-void TForm1::BitBtn3Click() {
-    ColourButtonClick(2);
-}
-void TForm1::BitBtn4Click() {
-    ColourButtonClick(3);
-}
-void TForm1::BitBtn5Click() {
-    ColourButtonClick(4);
-}
-void TForm1::BitBtn6Click() {
-    ColourButtonClick(5);
-}
-void TForm1::BitBtn7Click() {
-    ColourButtonClick(6);
-}
-void TForm1::BitBtn8Click() {
-    ColourButtonClick(7);
-}
-void TForm1::BitBtn9Click() {
-    ColourButtonClick(8);
-}
-void TForm1::BitBtn10Click() {
-    ColourButtonClick(9);
-}
-void TForm1::BitBtn11Click() {
-    ColourButtonClick(10);
-}
-void TForm1::BitBtn12Click() {
-    ColourButtonClick(11);
-}
-void TForm1::BitBtn13Click() {
-    ColourButtonClick(12);
-}
-
 void TForm1::Button12Click() {
     for (const TextFrameBytes& frame : TextFrames(m_view.Text(Control::text_edit))) {
         // A frame the line did not take ends the upload: its other frames

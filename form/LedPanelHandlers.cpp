@@ -1,5 +1,6 @@
 // TForm1's LED picture panel: the eight geometry values with their sliders,
-// step buttons and value labels, the two apply buttons, and the LED function
+// step buttons and value labels, the two apply buttons (their named handlers,
+// made from the rows in Unit1.h, run the actions here), and the LED function
 // switch that enables the panel.
 
 #include "PanelTables.h"
@@ -35,7 +36,7 @@ void TForm1::SetLedSliderPosition(int row, int position) {
     const Control slider = kLedRows[row].slider;
     if (m_view.SliderPosition(slider) == position) return;
     m_view.SetSliderPosition(slider, position);
-    (this->*kLedRows[row].change)();
+    LedSliderChange(row);
 }
 
 void TForm1::SendGeometry(int rectangle) {
@@ -45,87 +46,6 @@ void TForm1::SendGeometry(int rectangle) {
         GeometryFrame(r.op, v[r.firstRow], v[r.firstRow + 1], v[r.firstRow + 2], v[r.firstRow + 3]);
     SendCommand(frame.data(), static_cast<int>(frame.size()));
     m_view.Pause(kApplyPauseMs);
-}
-
-void TForm1::TrackBar_Scaler_X_PosChange() {
-    LedSliderChange(0);
-}
-void TForm1::TrackBar_Scaler_Y_PosChange() {
-    LedSliderChange(1);
-}
-void TForm1::TrackBar_Scaler_WidthChange() {
-    LedSliderChange(2);
-}
-void TForm1::TrackBar_Scaler_HeightChange() {
-    LedSliderChange(3);
-}
-void TForm1::TrackBar_Cut_X_PosChange() {
-    LedSliderChange(4);
-}
-void TForm1::TrackBar_Cut_Y_PosChange() {
-    LedSliderChange(5);
-}
-void TForm1::TrackBar_Cut_WidthChange() {
-    LedSliderChange(6);
-}
-void TForm1::Cut_Scaler_HeightChange() {
-    LedSliderChange(7);
-}
-
-void TForm1::Button13Click() {
-    LedStep(0, -1);
-}
-void TForm1::Button21Click() {
-    LedStep(0, +1);
-}
-void TForm1::Button14Click() {
-    LedStep(1, -1);
-}
-void TForm1::Button27Click() {
-    LedStep(1, +1);
-}
-void TForm1::Button15Click() {
-    LedStep(2, -1);
-}
-void TForm1::Button26Click() {
-    LedStep(2, +1);
-}
-void TForm1::Button17Click() {
-    LedStep(3, -1);
-}
-void TForm1::Button25Click() {
-    LedStep(3, +1);
-}
-void TForm1::Button16Click() {
-    LedStep(4, -1);
-}
-void TForm1::Button24Click() {
-    LedStep(4, +1);
-}
-void TForm1::Button20Click() {
-    LedStep(5, -1);
-}
-void TForm1::Button23Click() {
-    LedStep(5, +1);
-}
-void TForm1::Button19Click() {
-    LedStep(6, -1);
-}
-void TForm1::Button22Click() {
-    LedStep(6, +1);
-}
-void TForm1::Button18Click() {
-    LedStep(7, -1);
-}
-void TForm1::Button28Click() {
-    LedStep(7, +1);
-}
-
-void TForm1::Button29Click() {
-    SendGeometry(0);
-}
-void TForm1::Button30Click() {
-    SendGeometry(1);
 }
 
 void TForm1::CheckBox1Click() {

@@ -20,7 +20,7 @@ constexpr int kLogoBoxHeight = 105;
 TForm1::TForm1(PanelView& view, const AppPaths& paths)
     : m_view(view),
       m_paths(paths),
-      m_gateway(m_host, GatewayPaths{paths.programFolder, paths.programFolder, paths.ports, {}}) {
+      m_gateway(*m_host, GatewayPaths{paths.programFolder, paths.programFolder, paths.ports, {}}) {
     // 1. The serial ports present, with the overrides beside the program.
     Button_reflashClick();
     // 2. The program's folder becomes the working directory; a failure
@@ -39,16 +39,50 @@ TForm1::TForm1(PanelView& view, const AppPaths& paths)
 
 TForm1::~TForm1() = default;
 
-void TForm1::Host::Post(std::function<void()> work) {
-    m_form.m_view.CallSoon(
-        [form = &m_form, alive = std::weak_ptr<bool>(m_form.m_alive), work = std::move(work)] {
-            if (alive.expired()) return;
-            if (form->m_boxesOpen > 0) {
-                form->m_heldWork.push_back(work);
-            } else {
-                work();
-            }
-        });
+namespace {
+
+// The window as the gateway's host: each call goes to the window or to the
+// form through the functions it was given.
+class WindowHost : public GatewayHost {
+public:
+    WindowHost(PanelView& view, std::function<void(std::function<void()>)> post,
+               std::function<void()> portChanged, std::function<void()> namesChanged)
+        : m_view(view),
+          m_post(std::move(post)),
+          m_portChanged(std::move(portChanged)),
+          m_namesChanged(std::move(namesChanged)) {}
+    void Post(std::function<void()> work) override { m_post(std::move(work)); }
+    void LineLogged(const std::string& line, LogLevel) override { m_view.AppendLogLine(line); }
+    void PortChanged() override { m_portChanged(); }
+    void NamesChanged() override { m_namesChanged(); }
+    void Pause(int milliseconds) override { m_view.Pause(milliseconds); }
+    void SetBusy(bool busy) override { m_view.SetBusy(busy); }
+
+private:
+    PanelView& m_view;
+    std::function<void(std::function<void()>)> m_post;
+    std::function<void()> m_portChanged, m_namesChanged;
+};
+
+}  // namespace
+
+std::unique_ptr<GatewayHost> TForm1::MakeGatewayHost() {
+    return std::make_unique<WindowHost>(
+        m_view, [this](std::function<void()> work) { RunOnWindowThread(std::move(work)); },
+        [this] { ApplyCaptions(); }, [this] { ShowLabelsInLists(); });
+}
+
+void TForm1::RunOnWindowThread(std::function<void()> work) {
+    // After the handler that runs now; while a message box is open, once it
+    // is closed.
+    m_view.CallSoon([this, alive = std::weak_ptr<bool>(m_alive), work = std::move(work)] {
+        if (alive.expired()) return;
+        if (m_boxesOpen > 0) {
+            m_heldWork.push_back(work);
+        } else {
+            work();
+        }
+    });
 }
 
 void TForm1::ShowBox(PanelHost::BoxIcon icon, const std::string& title, const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "PanelTables.h"
 #include "PanelView.h"
 #include "gateway/Gateway.h"
 #include "i18n/Captions.h"
@@ -100,60 +101,43 @@ public:
     void Button7Click();
     void Button8Click();
 
-    // Control frames: text open/close, size, speed, the two colour sets.
+    // Control frames: text open/close, size, speed.
     void Button2Click();
     void Button3Click();
     void Button4Click();
     void Button5Click();
     void Button9Click();
     void Button10Click();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
-    void BitBtn6Click();
-    void BitBtn7Click();
-    void BitBtn8Click();
-    void BitBtn9Click();
-    void BitBtn10Click();
-    void BitBtn11Click();
-    void BitBtn12Click();
-    void BitBtn13Click();
 
     // The text message upload.
     void Button12Click();
 
-    // The LED picture panel: the sliders' change operations, the step
-    // buttons ("-" then "+" of each row), the two apply buttons and the LED
-    // function switch.
-    void TrackBar_Scaler_X_PosChange();
-    void TrackBar_Scaler_Y_PosChange();
-    void TrackBar_Scaler_WidthChange();
-    void TrackBar_Scaler_HeightChange();
-    void TrackBar_Cut_X_PosChange();
-    void TrackBar_Cut_Y_PosChange();
-    void TrackBar_Cut_WidthChange();
-    void Cut_Scaler_HeightChange();
-    void Button13Click();
-    void Button21Click();
-    void Button14Click();
-    void Button27Click();
-    void Button15Click();
-    void Button26Click();
-    void Button17Click();
-    void Button25Click();
-    void Button16Click();
-    void Button24Click();
-    void Button20Click();
-    void Button23Click();
-    void Button19Click();
-    void Button22Click();
-    void Button18Click();
-    void Button28Click();
-    void Button29Click();
-    void Button30Click();
+    // The LED function switch, which enables the LED picture panel.
     void CheckBox1Click();
+
+    // The handlers of the alike controls, one per control of the rows in
+    // PanelTables.h and named control + event, each running its row's
+    // action: the colour buttons' BitBtn1Click ... BitBtn13Click send their
+    // control frame; the LED rows' slider changes (TrackBar_Scaler_X_PosChange
+    // ... Cut_Scaler_HeightChange) take the slider's value, their "-" and "+"
+    // buttons (Button13Click, Button21Click, ...) step it by one; the apply
+    // buttons Button29Click and Button30Click send their rectangle.
+    // clang-format off
+#define LCDWALL_COLOUR_BUTTON_HANDLER(button, op, choice)                             \
+    void button##Click() { ColourButtonClick(ColourButtonOf(Control::button)); }
+#define LCDWALL_LED_ROW_HANDLERS(slider, valueLabel, minus, plus, caption, pair)      \
+    void slider##Change() { LedSliderChange(LedRowOf(Control::slider)); }             \
+    void minus##Click() { LedStep(LedRowOf(Control::slider), -1); }                   \
+    void plus##Click() { LedStep(LedRowOf(Control::slider), +1); }
+#define LCDWALL_LED_RECTANGLE_HANDLER(caption, pair, apply, op, firstRow)             \
+    void apply##Click() { SendGeometry(LedRectangleOf(Control::apply)); }
+    LCDWALL_COLOUR_BUTTONS(LCDWALL_COLOUR_BUTTON_HANDLER)
+    LCDWALL_LED_ROWS(LCDWALL_LED_ROW_HANDLERS)
+    LCDWALL_LED_RECTANGLES(LCDWALL_LED_RECTANGLE_HANDLER)
+#undef LCDWALL_COLOUR_BUTTON_HANDLER
+#undef LCDWALL_LED_ROW_HANDLERS
+#undef LCDWALL_LED_RECTANGLE_HANDLER
+    // clang-format on
 
     // What a face reports: a click of a button or check box (after a check
     // box changed its state), or any movement notice of a slider. Runs the
@@ -162,22 +146,12 @@ public:
     void Dispatch(Control control, Event event);
 
 private:
-    // What the gateway asks of the window.
-    class Host : public GatewayHost {
-    public:
-        explicit Host(TForm1& form) : m_form(form) {}
-        // Each piece of work runs on the window's thread, after the handler
-        // that runs now; while a message box is open it waits for the box.
-        void Post(std::function<void()> work) override;
-        void LineLogged(const std::string& line, LogLevel) override { m_form.m_view.AppendLogLine(line); }
-        void PortChanged() override { m_form.ApplyCaptions(); }
-        void NamesChanged() override { m_form.ShowLabelsInLists(); }
-        void Pause(int milliseconds) override { m_form.m_view.Pause(milliseconds); }
-        void SetBusy(bool busy) override { m_form.m_view.SetBusy(busy); }
-
-    private:
-        TForm1& m_form;
-    };
+    // What the gateway asks of the window (Unit1.cpp): the log's lines and
+    // the pauses to the window, the port's and the names' changes to the
+    // captions and the lists, and work for the window's thread held while a
+    // message box is open.
+    std::unique_ptr<GatewayHost> MakeGatewayHost();
+    void RunOnWindowThread(std::function<void()> work);
 
     void ReadSettings();
     // The port list's and the connect button's tooltips: which device each
@@ -203,7 +177,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_boxesOpen = 0;
     std::deque<std::function<void()>> m_heldWork;  // client commands that came while a box was open
-    Host m_host{*this};
+    std::unique_ptr<GatewayHost> m_host = MakeGatewayHost();
     // The gateway comes before the form's own state, so that it goes after
     // it: the listeners stop, the log file is written and the port closes
     // once the form has nothing left to show.

@@ -287,6 +287,71 @@ TEST_F(LineFormTest, TheSwitchSendsItsFrameThenEnablesThePanel) {
     EXPECT_TRUE(view.log.empty());
 }
 
+// The faces and the tests also call the alike controls' handlers by name;
+// called so, each acts on its own row as its control's event does.
+TEST_F(LineFormTest, TheAlikeControlsHandlersCalledByNameActOnTheirOwnRow) {
+    using H = void (TForm1::*)();
+    const H colours[] = {&TForm1::BitBtn1Click,  &TForm1::BitBtn2Click,  &TForm1::BitBtn3Click,
+                         &TForm1::BitBtn4Click,  &TForm1::BitBtn5Click,  &TForm1::BitBtn6Click,
+                         &TForm1::BitBtn7Click,  &TForm1::BitBtn8Click,  &TForm1::BitBtn9Click,
+                         &TForm1::BitBtn10Click, &TForm1::BitBtn11Click, &TForm1::BitBtn12Click,
+                         &TForm1::BitBtn13Click};
+    connectPort();
+    for (int i = 1; i <= 13; ++i) {
+        SCOPED_TRACE(i);
+        (form.get()->*colours[i - 1])();
+        const uint8_t op = i <= 6 ? 0x2D : 0x30;
+        const uint8_t p1 = static_cast<uint8_t>(i <= 6 ? i - 1 : i - 7);
+        EXPECT_EQ(pty.read(8), (B{0xFF, 0x08, op, p1, 0x00, 0x78, 0x79, 0xFF}));
+    }
+
+    struct Row {
+        C slider;
+        H change;
+        H minus;
+        H plus;
+    };
+    const Row rows[] = {
+        {C::TrackBar_Scaler_X_Pos, &TForm1::TrackBar_Scaler_X_PosChange, &TForm1::Button13Click,
+         &TForm1::Button21Click},
+        {C::TrackBar_Scaler_Y_Pos, &TForm1::TrackBar_Scaler_Y_PosChange, &TForm1::Button14Click,
+         &TForm1::Button27Click},
+        {C::TrackBar_Scaler_Width, &TForm1::TrackBar_Scaler_WidthChange, &TForm1::Button15Click,
+         &TForm1::Button26Click},
+        {C::TrackBar_Scaler_Height, &TForm1::TrackBar_Scaler_HeightChange, &TForm1::Button17Click,
+         &TForm1::Button25Click},
+        {C::TrackBar_Cut_X_Pos, &TForm1::TrackBar_Cut_X_PosChange, &TForm1::Button16Click,
+         &TForm1::Button24Click},
+        {C::TrackBar_Cut_Y_Pos, &TForm1::TrackBar_Cut_Y_PosChange, &TForm1::Button20Click,
+         &TForm1::Button23Click},
+        {C::TrackBar_Cut_Width, &TForm1::TrackBar_Cut_WidthChange, &TForm1::Button19Click,
+         &TForm1::Button22Click},
+        {C::Cut_Scaler_Height, &TForm1::Cut_Scaler_HeightChange, &TForm1::Button18Click,
+         &TForm1::Button28Click},
+    };
+    // Each row's slider at 10 gives a tenth of its full scale; "+" twice and
+    // "-" once leave one more. No other row moves.
+    for (size_t row = 0; row < std::size(rows); ++row) {
+        SCOPED_TRACE(ControlName(rows[row].slider));
+        LedGeometryValues expected = form->LedGeometry();
+        view.sliders[ControlIndex(rows[row].slider)] = 10;
+        (form.get()->*rows[row].change)();
+        expected[row] = kLedFullScale[row] / 10;
+        EXPECT_EQ(form->LedGeometry(), expected);
+        (form.get()->*rows[row].plus)();
+        (form.get()->*rows[row].plus)();
+        (form.get()->*rows[row].minus)();
+        expected[row] += 1;
+        EXPECT_EQ(form->LedGeometry(), expected);
+    }
+    // 193, 109, 193, 109 for the scaler; 193, 121, 193, 121 for the cut.
+    form->Button29Click();
+    EXPECT_EQ(pty.read(11), (B{0xFF, 0x0B, 0x33, 0x00, 0xC1, 0x00, 0x6D, 0x00, 0xC1, 0x00, 0x6D}));
+    form->Button30Click();
+    EXPECT_EQ(pty.read(11), (B{0xFF, 0x0B, 0x34, 0x00, 0xC1, 0x00, 0x79, 0x00, 0xC1, 0x00, 0x79}));
+    EXPECT_TRUE(view.log.empty());  // no echo
+}
+
 TEST_F(LineFormTest, WhileConnectedTheConnectButtonKeepsSayingClose) {
     connectPort();
     click(C::language_select);
