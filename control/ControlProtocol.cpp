@@ -1,34 +1,22 @@
 #include "ControlProtocol.h"
 
-#include <cctype>
+#include "text/Words.h"
 
 namespace {
 
 constexpr int kChannels = RoutingRecord::kChannels;
 constexpr int kScenes = 9;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
+        while (i < line.size() && IsBlankOrTab(line[i])) ++i;
         const size_t start = i;
-        while (i < line.size() && !IsBlank(line[i])) ++i;
+        while (i < line.size() && !IsBlankOrTab(line[i])) ++i;
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
-}
-
-bool SameWord(std::string_view word, const char* upper) {
-    size_t k = 0;
-    for (; upper[k] != '\0'; ++k) {
-        if (k >= word.size() || std::toupper(static_cast<unsigned char>(word[k])) != upper[k]) return false;
-    }
-    return k == word.size();
 }
 
 enum class Number { Ok, NotNumber, OutOfRange };
@@ -36,14 +24,10 @@ enum class Number { Ok, NotNumber, OutOfRange };
 // Decimal digits only: no sign, no exponent, no hex; any length, so that a
 // huge number is out of range rather than wrapped.
 Number ReadNumber(std::string_view word, int low, int high, int& value) {
-    if (word.empty()) return Number::NotNumber;
-    long long parsed = 0;
-    for (const char c : word) {
-        if (c < '0' || c > '9') return Number::NotNumber;
-        if (parsed <= high) parsed = parsed * 10 + (c - '0');
-    }
-    if (parsed < low || parsed > high) return Number::OutOfRange;
-    value = static_cast<int>(parsed);
+    if (!IsDecimalDigits(word)) return Number::NotNumber;
+    const std::optional<uint32_t> number = DecimalNumber(word, static_cast<uint32_t>(high), kAnyDigitCount);
+    if (!number || static_cast<int>(*number) < low) return Number::OutOfRange;
+    value = static_cast<int>(*number);
     return Number::Ok;
 }
 

@@ -5,6 +5,8 @@
 #include "text/Words.h"
 
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -28,25 +30,19 @@ bool ReadPort(const std::string& text, uint16_t& port) {
 // "4001", "127.0.0.1:4001", "[::1]:4001", "0.0.0.0:4001", "localhost:4001";
 // a host alone takes `defaultPort` when there is one.
 bool ParseListen(const std::string& text, uint16_t defaultPort, IpEndpoint& where) {
+    const std::optional<HostAndPort> split = SplitHostPort(text);
+    if (!split || split->after == HostAndPort::After::Other) return false;
     std::string host = "127.0.0.1";
     std::string port = text;
-    if (!text.empty() && text[0] == '[') {
-        const size_t close = text.find(']');
-        if (close == std::string::npos) return false;
-        host = text.substr(1, close - 1);
-        port = text.substr(close + 1);
-        if (port.empty() && defaultPort != 0) {
-            port = std::to_string(defaultPort);
-        } else if (port.empty() || port[0] != ':') {
-            return false;
-        } else {
-            port = port.substr(1);
-        }
-    } else if (text.find(':') != std::string::npos) {
-        const size_t colon = text.find(':');
-        if (text.find(':', colon + 1) != std::string::npos) return false;  // IPv6 without brackets
-        host = text.substr(0, colon);
-        port = text.substr(colon + 1);
+    if (split->after == HostAndPort::After::Port) {
+        if (!split->bracketed && split->host.find(':') != std::string_view::npos)
+            return false;  // IPv6 without brackets
+        host = std::string(split->host);
+        port = std::string(split->port);
+    } else if (split->bracketed) {
+        if (defaultPort == 0) return false;
+        host = std::string(split->host);
+        port = std::to_string(defaultPort);
     } else if (defaultPort != 0 && !text.empty() && !std::isdigit(static_cast<unsigned char>(text[0]))) {
         host = text;
         port = std::to_string(defaultPort);

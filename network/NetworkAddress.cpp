@@ -1,27 +1,11 @@
 #include "NetworkAddress.h"
 
+#include "text/Words.h"
+
 #include <cctype>
+#include <string_view>
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    size_t i = 0;
-    for (; prefix[i] != '\0'; ++i) {
-        if (i >= text.size() ||
-            std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (const char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
 
 // A dotted quad of decimal numbers 0-255.
 bool IsIpv4Literal(const std::string& text) {
@@ -31,7 +15,7 @@ bool IsIpv4Literal(const std::string& text) {
         const size_t dot = text.find('.', start);
         const std::string part =
             text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (!IsDigits(part) || part.size() > 3 || std::stoi(part) > 255) return false;
+        if (!DecimalNumber(part, 255, 3)) return false;
         ++parts;
         if (dot == std::string::npos) break;
         start = dot + 1;
@@ -117,61 +101,36 @@ std::optional<NetworkAddress> ParseNetworkAddress(const std::string& text, Addre
     AddressProblem ignored;
     AddressProblem& why = problem ? *problem : ignored;
     why = AddressProblem::None;
-    NetworkAddress address;
-    std::string rest;
-    if (StartsWithNoCase(text, "tcp://")) {
-        address.scheme = NetworkScheme::RawTcp;
-        rest = text.substr(6);
-    } else if (StartsWithNoCase(text, "rfc2217://")) {
-        address.scheme = NetworkScheme::Rfc2217;
-        rest = text.substr(10);
-    } else {
-        why = AddressProblem::UnknownScheme;
+    auto refuse = [&why](AddressProblem reason) {
+        why = reason;
         return std::nullopt;
+    };
+    NetworkAddress address;
+    const std::string_view given = text;
+    std::string_view rest;
+    if (SameWord(given.substr(0, 6), "tcp://")) {
+        address.scheme = NetworkScheme::RawTcp;
+        rest = given.substr(6);
+    } else if (SameWord(given.substr(0, 10), "rfc2217://")) {
+        address.scheme = NetworkScheme::Rfc2217;
+        rest = given.substr(10);
+    } else {
+        return refuse(AddressProblem::UnknownScheme);
     }
     // A trailing slash, as URLs are often written, is no part of the port.
-    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
 
-    std::string host;
-    std::string port;
-    if (!rest.empty() && rest.front() == '[') {
-        const size_t close = rest.find(']');
-        if (close == std::string::npos) {
-            why = AddressProblem::BadHost;
-            return std::nullopt;
-        }
-        host = rest.substr(1, close - 1);
-        if (!IsIpv6Literal(host)) {
-            why = AddressProblem::BadHost;
-            return std::nullopt;
-        }
-        if (close + 1 >= rest.size() || rest[close + 1] != ':') {
-            why = AddressProblem::NoPort;
-            return std::nullopt;
-        }
-        port = rest.substr(close + 2);
-    } else {
-        const size_t colon = rest.rfind(':');
-        if (colon == std::string::npos) {
-            why = IsHostName(rest) || IsIpv4Literal(rest) ? AddressProblem::NoPort : AddressProblem::BadHost;
-            return std::nullopt;
-        }
-        host = rest.substr(0, colon);
-        port = rest.substr(colon + 1);
-        if (!IsIpv4Literal(host) && !IsHostName(host)) {
-            why = AddressProblem::BadHost;
-            return std::nullopt;
-        }
-    }
-    if (port.empty()) {
-        why = AddressProblem::NoPort;
-        return std::nullopt;
-    }
-    if (!IsDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535) {
-        why = AddressProblem::BadPort;
-        return std::nullopt;
-    }
+    // The host is judged first: a bad host is said before a missing port.
+    const std::optional<HostAndPort> split = SplitHostPort(rest);
+    if (!split) return refuse(AddressProblem::BadHost);
+    const std::string host(split->host);
+    if (split->bracketed ? !IsIpv6Literal(host) : (!IsIpv4Literal(host) && !IsHostName(host)))
+        return refuse(AddressProblem::BadHost);
+    if (split->after != HostAndPort::After::Port || split->port.empty())
+        return refuse(AddressProblem::NoPort);
+    const std::optional<uint32_t> port = DecimalNumber(split->port, 65535, 5);
+    if (!port || *port < 1) return refuse(AddressProblem::BadPort);
     address.host = host;
-    address.port = static_cast<uint16_t>(std::stoi(port));
+    address.port = static_cast<uint16_t>(*port);
     return address;
 }

@@ -3,32 +3,18 @@
 #include "platform/Platform.h"
 #include "settings/IniText.h"
 #include "settings/ProfileEncoding.h"
+#include "text/Words.h"
 
-#include <cctype>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 
 const char* const kNetworkPortsFile = "ports.ini";
 
 namespace {
 
 constexpr size_t kFileLimit = size_t{1} << 20;
-
-// "COM20" (any case, no leading zero): 20; 0 for no COM name; -1 for a COM
-// number outside 1-256.
-int ComNumber(const std::string& key) {
-    if (key.size() < 4) return 0;
-    for (int i = 0; i < 3; ++i) {
-        if (std::tolower(static_cast<unsigned char>(key[i])) != "com"[i]) return 0;
-    }
-    if (key[3] == '0') return 0;
-    for (size_t i = 3; i < key.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(key[i]))) return 0;
-    }
-    if (key.size() > 6) return -1;
-    const int number = std::stoi(key.substr(3));
-    return number <= 256 ? number : -1;
-}
 
 NetworkPortProblem ProblemOf(AddressProblem problem) {
     switch (problem) {
@@ -46,6 +32,15 @@ NetworkPortProblem ProblemOf(AddressProblem problem) {
 }
 
 }  // namespace
+
+int ComNumber(const std::string& name) {
+    const std::string_view text = name;
+    if (text.size() < 4 || !SameWord(text.substr(0, 3), "com")) return 0;
+    const std::string_view digits = text.substr(3);
+    if (!IsDecimalDigits(digits) || digits[0] == '0') return 0;
+    const std::optional<uint32_t> number = DecimalNumber(digits, 256, 3);
+    return number ? static_cast<int>(*number) : -1;
+}
 
 NetworkPortTable ParseNetworkPorts(const std::string& text) {
     NetworkPortTable table;

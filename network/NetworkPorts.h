@@ -37,6 +37,11 @@ struct NetworkPortTable {
     std::vector<RejectedNetworkPort> rejected;
 };
 
+// The number a COM name gives: "COM20" (any case, no leading zero) is 20;
+// 0 for a text that is no COM name, -1 for one whose number is outside
+// 1-256. ports.ini's keys and the comN links of the port list are read so.
+int ComNumber(const std::string& name);
+
 // The table a settings text (the file's text, as the INI layer reads it)
 // names.
 NetworkPortTable ParseNetworkPorts(const std::string& text);

@@ -1,12 +1,12 @@
 #include "Socket.h"
 
 #include "AddressList.h"
+#include "SocketSystem.h"
 
 #include "platform/PosixFiles.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -46,18 +46,8 @@ SocketStatus FromErrno(int error) {
 
 }  // namespace
 
-std::vector<SocketAddress> ResolveHost(const std::string& host, uint16_t port, int& systemError) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    systemError = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (systemError != 0) return {};
-    std::vector<SocketAddress> addresses = AddressList(found);
-    freeaddrinfo(found);
-    return addresses;
-}
+// POSIX sockets need no start.
+void StartSockets() {}
 
 SocketStatus Socket::StartConnect(const SocketAddress& address) {
     Close();

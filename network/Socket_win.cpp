@@ -1,6 +1,7 @@
 #include "Socket.h"
 
 #include "AddressList.h"
+#include "SocketSystem.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -8,16 +9,16 @@
 // After winsock2.h, whose types it uses.
 #include <mstcpip.h>
 
-namespace {
-
 // Winsock is started once, on first use, and left running until the end.
-void StartWinsock() {
+void StartSockets() {
     static const bool started = [] {
         WSADATA data{};
         return WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     static_cast<void>(started);
 }
+
+namespace {
 
 SocketStatus FromWsa(int error) {
     switch (error) {
@@ -67,22 +68,8 @@ bool Wait(SOCKET s, bool write, int timeoutMs) {
 
 }  // namespace
 
-std::vector<SocketAddress> ResolveHost(const std::string& host, uint16_t port, int& systemError) {
-    StartWinsock();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    systemError = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (systemError != 0) return {};
-    std::vector<SocketAddress> addresses = AddressList(found);
-    freeaddrinfo(found);
-    return addresses;
-}
-
 SocketStatus Socket::StartConnect(const SocketAddress& address) {
-    StartWinsock();
+    StartSockets();
     Close();
     const SOCKET s = socket(address.family, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) return FromWsa(WSAGetLastError());
@@ -166,7 +153,7 @@ namespace {
 
 // A new socket of ours: not inherited by programs we start, not blocking.
 SOCKET NewSocket(int family, int type, int protocol) {
-    StartWinsock();
+    StartSockets();
     const SOCKET s = socket(family, type, protocol);
     if (s == INVALID_SOCKET) return s;
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);

@@ -1,27 +1,15 @@
 #include "Labels.h"
 
+#include "text/Lines.h"
 #include "text/TextEncoding.h"
+#include "text/Words.h"
 
-#include <cctype>
+#include <optional>
+#include <string_view>
 
 const char* const kLabelsFile = "labels.ini";
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    size_t start = 0, end = text.size();
-    while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return text.substr(start, end - start);
-}
-
-bool SameName(const std::string& a, const char* b) {
-    size_t k = 0;
-    for (; b[k] != '\0'; ++k) {
-        if (k >= a.size() || std::tolower(static_cast<unsigned char>(a[k])) != b[k]) return false;
-    }
-    return k == a.size();
-}
 
 const char* ProblemText(LabelProblem problem) {
     switch (problem) {
@@ -88,27 +76,21 @@ ChannelLabels ParseLabelsFile(const std::string& bytes, std::vector<std::string>
         problem("larger than 64 KiB");
         return labels;
     }
-    std::string text = bytes;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::array<std::string, ChannelLabels::kChannels>* names = nullptr;
     std::array<bool, ChannelLabels::kChannels> seen{};
-    size_t start = 0;
-    int lineNumber = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = Trimmed(line);
+    TextLines lines(text, TextLines::Ends::Lf);
+    std::string_view raw;
+    while (lines.Next(raw)) {
+        const std::string line = TrimmedOfBlanks(raw);
         if (line.empty() || line[0] == ';') continue;
-        const std::string where = "line " + std::to_string(lineNumber);
+        const std::string where = "line " + std::to_string(lines.Number());
         if (line[0] == '[') {
             const std::string section =
-                line.back() == ']' ? Trimmed(line.substr(1, line.size() - 2)) : std::string();
-            names = SameName(section, "inputs")    ? &labels.inputs
-                    : SameName(section, "outputs") ? &labels.outputs
+                line.back() == ']' ? TrimmedOfBlanks(line.substr(1, line.size() - 2)) : std::string();
+            names = SameWord(section, "inputs")    ? &labels.inputs
+                    : SameWord(section, "outputs") ? &labels.outputs
                                                    : nullptr;
             seen.fill(false);
             if (!names) problem(where + ": not [Inputs] or [Outputs]");
@@ -117,29 +99,25 @@ ChannelLabels ParseLabelsFile(const std::string& bytes, std::vector<std::string>
         if (!names) continue;  // the lines of an unknown section were said with it
         const size_t equals = line.find('=');
         const std::string number =
-            equals == std::string::npos ? std::string() : Trimmed(line.substr(0, equals));
-        int channel = 0;
-        bool numeric = !number.empty() && number.size() <= 2;
-        for (const char c : number) {
-            numeric = numeric && c >= '0' && c <= '9';
-            if (numeric) channel = channel * 10 + (c - '0');
-        }
-        if (!numeric || channel < 1 || channel > ChannelLabels::kChannels) {
+            equals == std::string::npos ? std::string() : TrimmedOfBlanks(line.substr(0, equals));
+        const std::optional<uint32_t> channel =
+            DecimalNumber(number, static_cast<uint32_t>(ChannelLabels::kChannels), 2);
+        if (!channel || *channel < 1) {
             problem(where + ": not N=NAME with N 1-32");
             continue;
         }
-        const std::string name = Trimmed(line.substr(equals + 1));
+        const std::string name = TrimmedOfBlanks(line.substr(equals + 1));
         const LabelProblem check = CheckLabel(name);
         if (check != LabelProblem::None) {
             problem(where + ": the name " + ProblemText(check));
             continue;
         }
-        if (seen[channel - 1]) {
+        if (seen[*channel - 1]) {
             problem(where + ": " + number + " is named twice");
             continue;
         }
-        seen[channel - 1] = true;
-        (*names)[channel - 1] = name;
+        seen[*channel - 1] = true;
+        (*names)[*channel - 1] = name;
     }
     return labels;
 }

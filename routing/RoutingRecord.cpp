@@ -1,6 +1,10 @@
 #include "RoutingRecord.h"
 
+#include "text/Lines.h"
+#include "text/Words.h"
+
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -20,29 +24,25 @@ std::string RoutingText(const RoutingRecord::Routing& routing) {
     return text;
 }
 
-// "3 ? 12 …": exactly 32 words, each "?" or 1–32 without a sign or a
-// leading zero.
-bool ParseRouting(const std::string& text, RoutingRecord::Routing& routing) {
-    size_t i = 0;
+// "3 ? 12 …": exactly 32 words apart by one blank, each "?" or 1–32
+// without a sign or a leading zero.
+bool ParseRouting(std::string_view text, RoutingRecord::Routing& routing) {
     for (int k = 0; k < RoutingRecord::kChannels; ++k) {
-        if (k > 0) {
-            if (i >= text.size() || text[i] != ' ') return false;
-            ++i;
-        }
-        if (i < text.size() && text[i] == '?') {
+        const size_t blank = text.find(' ');
+        const bool last = k == RoutingRecord::kChannels - 1;
+        if (last != (blank == std::string_view::npos)) return false;
+        const std::string_view word = text.substr(0, blank);
+        text.remove_prefix(last ? text.size() : blank + 1);
+        if (word == "?") {
             routing[k] = 0;
-            ++i;
             continue;
         }
-        int value = 0, digits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-            value = value * 10 + (text[i++] - '0');
-            ++digits;
-        }
-        if (digits == 0 || !ValidChannel(value) || (digits > 1 && text[i - digits] == '0')) return false;
-        routing[k] = value;
+        const std::optional<uint32_t> input =
+            DecimalNumber(word, RoutingRecord::kChannels, 2, LeadingZeros::Refused);
+        if (!input || !ValidChannel(static_cast<int>(*input))) return false;
+        routing[k] = static_cast<int>(*input);
     }
-    return i == text.size();
+    return true;
 }
 
 }  // namespace
@@ -100,20 +100,14 @@ std::optional<RoutingRecord> ParseRoutingFile(const std::string& bytes, std::str
         return fail("larger than " + std::to_string(kRoutingFileLimit) + " bytes");
     RoutingRecord record;
     bool outputsSeen = false;
-    size_t start = 0;
-    int lineNumber = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    TextLines lines(bytes, TextLines::Ends::Lf);
+    std::string_view line;
+    while (lines.Next(line)) {
         if (line.empty() || line[0] == '#') continue;
-        const std::string where = "line " + std::to_string(lineNumber);
+        const std::string where = "line " + std::to_string(lines.Number());
         const size_t equals = line.find('=');
-        if (equals == std::string::npos) return fail(where + " is not name=value");
-        const std::string name = line.substr(0, equals);
+        if (equals == std::string_view::npos) return fail(where + " is not name=value");
+        const std::string_view name = line.substr(0, equals);
         RoutingRecord::Routing routing{};
         if (!ParseRouting(line.substr(equals + 1), routing))
             return fail(where + " is not 32 inputs (1-32 or ?)");
@@ -124,12 +118,10 @@ std::optional<RoutingRecord> ParseRoutingFile(const std::string& bytes, std::str
             continue;
         }
         // "scene0" … "scene10": the scene characters '0' … ':'.
-        const std::string number = name.compare(0, 5, "scene") == 0 ? name.substr(5) : std::string();
-        const int scene = number == "10"                                               ? 10
-                          : number.size() == 1 && number[0] >= '0' && number[0] <= '9' ? number[0] - '0'
-                                                                                       : -1;
-        if (scene < 0) return fail(where + " has an unknown name");
-        const uint8_t character = static_cast<uint8_t>('0' + scene);
+        const std::string number(name.substr(0, 5) == "scene" ? name.substr(5) : std::string_view());
+        const std::optional<uint32_t> scene = DecimalNumber(number, 10, 2, LeadingZeros::Refused);
+        if (!scene) return fail(where + " has an unknown name");
+        const uint8_t character = static_cast<uint8_t>('0' + *scene);
         if (!ValidSceneCharacter(character) || !record.scenes.emplace(character, routing).second) {
             return fail(where + " gives scene " + number + " again");
         }

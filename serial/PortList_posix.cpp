@@ -4,6 +4,7 @@
 
 #include "PortList.h"
 
+#include "network/NetworkPorts.h"
 #include "platform/PosixFiles.h"
 
 #include <fcntl.h>
@@ -42,20 +43,6 @@ std::pair<std::string, long> SplitName(const std::string& name) {
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
     if (digits == name.size() || name.size() - digits > 6) return {name, -1};
     return {name.substr(0, digits), std::strtol(name.c_str() + digits, nullptr, 10)};
-}
-
-// "com5", "COM17": the port number, or 0 when the name is no override name.
-int OverrideNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 6) return 0;
-    for (int i = 0; i < 3; ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) != "com"[i]) return 0;
-    }
-    if (name[3] == '0') return 0;
-    for (size_t i = 3; i < name.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
-    }
-    const int number = std::atoi(name.c_str() + 3);
-    return number >= 1 && number <= kHighestPort ? number : 0;
 }
 
 // A ttyS line that the 8250 driver reserves without a UART behind it.
@@ -102,9 +89,11 @@ std::map<int, std::string> BuildPortMap(const PortListRoots& roots) {
     std::vector<std::string> links = FolderEntries(roots.overrides);
     std::sort(links.begin(), links.end(), NaturalLess);
     for (const std::string& name : links) {
-        const int number = OverrideNumber(name);
+        // "com5", "COM17": named as ports.ini's keys are; a number outside
+        // 1-256 names no port.
+        const int number = ComNumber(name);
         const std::string path = roots.overrides + "/" + name;
-        if (number == 0 || ports.count(number) || !Exists(path)) continue;
+        if (number <= 0 || ports.count(number) || !Exists(path)) continue;
         reached.insert(RealPath(path));
         if (roots.reserved.count(number)) {
             overflow.push_back(path);  // a network port holds its number

@@ -1,35 +1,32 @@
 #include "IniText.h"
 
+#include "text/Lines.h"
+#include "text/Words.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <string_view>
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 struct Range {
     size_t begin;
     size_t end;
 };
 
+std::string_view View(const std::string& text, Range r) {
+    return std::string_view(text).substr(r.begin, r.end - r.begin);
+}
+
 Range Trim(const std::string& text, Range r) {
-    while (r.begin < r.end && IsBlank(text[r.begin])) ++r.begin;
-    while (r.end > r.begin && IsBlank(text[r.end - 1])) --r.end;
-    return r;
+    const std::string_view trimmed = TrimmedOfBlanksView(View(text, r));
+    const size_t begin = static_cast<size_t>(trimmed.data() - text.data());
+    return {begin, begin + trimmed.size()};
 }
 
 bool SameName(const std::string& text, Range r, const std::string& name) {
-    if (r.end - r.begin != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[r.begin + i])) !=
-            std::tolower(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return SameWord(View(text, r), name);
 }
 
 // One non-empty line of the file, by byte positions into the text.
@@ -49,18 +46,16 @@ struct Line {
 // the rest of the file from each line) and no memory beyond one line.
 class LineReader {
 public:
-    explicit LineReader(const std::string& text) : m_text(text) {}
+    explicit LineReader(const std::string& text) : m_text(text), m_lines(text, TextLines::Ends::CrLfRuns) {}
 
     bool Next(Line& line) {
         const std::string& text = m_text;
-        while (m_pos < text.size()) {
-            size_t end = text.find_first_of("\r\n", m_pos);
-            if (end == std::string::npos) end = text.size();
+        std::string_view raw;
+        while (m_lines.Next(raw)) {
+            const size_t start = static_cast<size_t>(raw.data() - text.data());
             line = Line();
-            line.lineEnd = end;
-            line.whole = Trim(text, {m_pos, end});
-            m_pos = text.find_first_not_of("\r\n", end);
-            if (m_pos == std::string::npos) m_pos = text.size();
+            line.lineEnd = start + raw.size();
+            line.whole = Trim(text, {start, line.lineEnd});
 
             const Range w = line.whole;
             if (w.begin == w.end) continue;
@@ -95,7 +90,7 @@ public:
 
 private:
     const std::string& m_text;
-    size_t m_pos = 0;
+    TextLines m_lines;
 };
 
 // Walks the first section called `section`: `onLine` gets each of its lines
@@ -203,7 +198,7 @@ std::string IniUpdate(const std::string& text, const std::string& section, const
 
 int32_t ParseWholeNumber(const std::string& text, int32_t fallback) {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlankOrTab(text[i])) ++i;
     const std::string s = text.substr(i);
 
     bool hex = false;

@@ -11,6 +11,7 @@
 #include "network/TcpListener.h"
 #include "platform/Platform.h"
 #include "serial/RawTerminal.h"
+#include "text/Words.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -26,9 +27,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -85,12 +87,15 @@ struct Options {
     int quietMs = 500;
 };
 
-bool ParseNumber(const char* text, int low, int high, int& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
-    value = static_cast<int>(parsed);
+// A number of the command line, read as strtol() reads one: white space
+// and a '+' may come before the digits. Every range here starts above zero,
+// so a '-' gives no number in it.
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+    while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const std::optional<uint32_t> number = DecimalNumber(text, static_cast<uint32_t>(high), kAnyDigitCount);
+    if (!number || static_cast<int>(*number) < low) return false;
+    value = static_cast<int>(*number);
     return true;
 }
 
@@ -200,16 +205,14 @@ bool OpenPseudoTerminal(const Options& o, Line& line) {
 // loopback when none is given.
 bool OpenListener(const std::string& where, bool rfc2217, TcpListener& listener, Line& line) {
     std::string host = "127.0.0.1";
-    std::string port = where;
-    const size_t colon = where.rfind(':');
-    if (colon != std::string::npos) {
-        host = where.substr(0, colon);
-        port = where.substr(colon + 1);
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-            host = host.substr(1, host.size() - 2);
+    std::string_view port = where;
+    const std::optional<HostAndPort> split = SplitHostPort(where);
+    if (split && split->after == HostAndPort::After::Port) {
+        host = std::string(split->host);
+        port = split->port;
     }
     int number = 0;
-    const std::optional<IpEndpoint> endpoint = ParseNumber(port.c_str(), 1, 65535, number)
+    const std::optional<IpEndpoint> endpoint = ParseNumber(port, 1, 65535, number)
                                                    ? NumericEndpoint(host, static_cast<uint16_t>(number))
                                                    : std::nullopt;
     if (!endpoint) {

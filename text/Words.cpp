@@ -1,10 +1,23 @@
 #include "Words.h"
 
-std::string_view TrimmedView(std::string_view text) {
+namespace {
+
+template <class IsSpace>
+std::string_view TrimmedBy(std::string_view text, IsSpace isSpace) {
     size_t start = 0, end = text.size();
-    while (start < end && IsAsciiSpace(text[start])) ++start;
-    while (end > start && IsAsciiSpace(text[end - 1])) --end;
+    while (start < end && isSpace(text[start])) ++start;
+    while (end > start && isSpace(text[end - 1])) --end;
     return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string_view TrimmedView(std::string_view text) {
+    return TrimmedBy(text, IsAsciiSpace);
+}
+
+std::string_view TrimmedOfBlanksView(std::string_view text) {
+    return TrimmedBy(text, IsBlankOrTab);
 }
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -18,8 +31,18 @@ bool SameWord(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::optional<uint32_t> DecimalNumber(std::string_view text, uint32_t max, size_t maxDigits) {
+bool IsDecimalDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::optional<uint32_t> DecimalNumber(std::string_view text, uint32_t max, size_t maxDigits,
+                                      LeadingZeros zeros) {
     if (text.empty() || text.size() > maxDigits) return std::nullopt;
+    if (zeros == LeadingZeros::Refused && text.size() > 1 && text[0] == '0') return std::nullopt;
     uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -32,4 +55,24 @@ std::optional<uint32_t> DecimalNumber(std::string_view text, uint32_t max, size_
 bool YesWord(std::string_view text) {
     const std::string_view word = TrimmedView(text);
     return SameWord(word, "yes") || SameWord(word, "true") || SameWord(word, "on") || word == "1";
+}
+
+std::optional<HostAndPort> SplitHostPort(std::string_view text) {
+    HostAndPort split;
+    std::string_view after;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        split.host = text.substr(1, close - 1);
+        split.bracketed = true;
+        after = text.substr(close + 1);
+    } else {
+        const size_t colon = text.rfind(':');
+        split.host = text.substr(0, colon);
+        if (colon != std::string_view::npos) after = text.substr(colon);
+    }
+    if (after.empty()) return split;
+    split.after = after.front() == ':' ? HostAndPort::After::Port : HostAndPort::After::Other;
+    if (split.after == HostAndPort::After::Port) split.port = after.substr(1);
+    return split;
 }

@@ -1,5 +1,7 @@
 #include "VideohubProtocol.h"
 
+#include "text/Words.h"
+
 namespace {
 
 const char* const kRouting = "VIDEO OUTPUT ROUTING";
@@ -12,13 +14,10 @@ const char* const kPing = "PING";
 
 // A channel number on the wire: decimal digits only, 0–31.
 bool ReadChannel(const std::string& text, int& channel) {
-    if (text.empty() || text.size() > 2) return false;
-    channel = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        channel = channel * 10 + (c - '0');
-    }
-    return channel < kVideohubChannels;
+    const std::optional<uint32_t> number = DecimalNumber(text, kVideohubChannels - 1, 2);
+    if (!number) return false;
+    channel = static_cast<int>(*number);
+    return true;
 }
 
 // "N rest": the number and what follows its one blank.
