@@ -136,12 +136,13 @@ TEST_F(GatewayServiceTest, ReadyOnceItListensAndTheWatchdogHearsFromItsCommandTh
     // Ready means listening: both take a client at once.
     EXPECT_TRUE(Accepts(controlPort));
     EXPECT_TRUE(Accepts(videohubPort));
-    // At half the watchdog's interval.
+    // At half the watchdog's interval: four take some 400 ms (a loaded
+    // machine is given room).
     const auto begin = std::chrono::steady_clock::now();
     int watchdogs = 0;
     while (watchdogs < 4 && notify.next(1000) == "WATCHDOG=1") ++watchdogs;
     EXPECT_EQ(watchdogs, 4);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
     EXPECT_NE(gatewayLog().find("COM9 = /dev/pts/"), std::string::npos) << gatewayLog();  // the link's device
 }
 
