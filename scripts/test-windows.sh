@@ -15,7 +15,8 @@ archs=(x64)
 [ $# -gt 0 ] && archs=("$@")
 for arch in "${archs[@]}"; do
   windows_arch "$arch"
-  bash scripts/windows-build.sh --arch "$arch" "$win_folder" RelWithDebInfo core_tests window_tests lcdwall log_bench
+  bash scripts/windows-build.sh --arch "$arch" "$win_folder" RelWithDebInfo core_tests window_tests lcdwall log_bench \
+    service_paramchange
 done
 
 . scripts/wine-prefix.sh
@@ -105,7 +106,7 @@ for arch in "${archs[@]}"; do
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)
     if [ -f "build-win/lcdwall-$version-x64.msi" ] && [ -f "build-win/lcdwall-$version-x86.msi" ]; then
       bash tests/install/msi-test.sh "build-win/lcdwall-$version-x64.msi" "build-win/lcdwall-$version-x86.msi" \
-        "$win_folder/tests/window_tests.exe" || status=$?
+        "$win_folder/tests/window_tests.exe" "$win_folder/tests/service_paramchange.exe" || status=$?
     fi
   fi
 done

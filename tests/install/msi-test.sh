@@ -6,15 +6,16 @@
 # %APPDATA% and reads it back (window_tests.exe's InstalledProgramTest); the
 # gateway is the service LcdWallGateway, set to start by hand and stopped,
 # which net start starts (a control client routes to the emulator through
-# it) and net stop stops (the routing record written); an installer of a
+# it), its paramchange control reloads, and net stop stops (the routing
+# record written); an installer of a
 # later version replaces it in place; msiexec /x removes the program and
 # the service and leaves the user's settings. The 32-bit one cannot run here:
 # its tables are held against the 64-bit one's (msi-tables.py).
-#   msi-test.sh X64-MSI X86-MSI WINDOW-TESTS-EXE
+#   msi-test.sh X64-MSI X86-MSI WINDOW-TESTS-EXE SERVICE-PARAMCHANGE-EXE
 # Run by scripts/test-windows.sh, in its Wine prefix (WINEPREFIX set).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-x64_msi=$1 x86_msi=$2 window_tests=$3
+x64_msi=$1 x86_msi=$2 window_tests=$3 paramchange=$4
 : "${WINEPREFIX:?run by scripts/test-windows.sh, in a Wine prefix}"
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -130,6 +131,14 @@ if wait_service RUNNING; then
   [ "$reply" = "OK ROUTE 3 12" ] || fail "a control client of the service got '$reply', not OK ROUTE 3 12"
   sleep 0.3
   grep -q 'route input 3 to output 12' "$work/sim.log" || fail "the emulator did not get the service's route"
+  # Its reload: paramchange reads the files again (the log says so).
+  timeout -k 5 60 wine "$paramchange" LcdWallGateway </dev/null >"$work/paramchange.txt" 2>&1 ||
+    fail "paramchange: $(cat "$work/paramchange.txt")"
+  for _ in $(seq 50); do
+    grep -qs 'The settings were read again' "$machine_files"/log/lcdwall-*.log && break
+    sleep 0.2
+  done
+  grep -qs 'The settings were read again' "$machine_files"/log/lcdwall-*.log || fail "paramchange did not reload the service"
   timeout -k 5 60 wine net stop LcdWallGateway </dev/null >"$work/net.txt" 2>&1 || true
   wait_service STOPPED || fail "net stop: the service is '$(service_state)', not STOPPED"
   grep -q '^outputs=? ? ? ? ? ? ? ? ? ? ? 3 ' "$machine_files/routing.txt" 2>/dev/null ||
@@ -162,7 +171,7 @@ msiexec /x "$later_msi" || fail "msiexec /x: $(tail -n 5 "$work/msiexec.log")"
 python3 tests/install/msi-tables.py "$x64_msi" "$x86_msi" || fail "the x86 installer's tables"
 
 if [ "$failures" -eq 0 ]; then
-  echo "msi-test: x64 installed, started (settings in %APPDATA%), the service started, routed, stopped;" \
+  echo "msi-test: x64 installed, started (settings in %APPDATA%), the service started, routed, reloaded, stopped;" \
        "upgraded to $later, removed with the service; x86 tables match: passed"
 else
   echo "msi-test: $failures failures"
