@@ -9,6 +9,7 @@
 // Prints the median and the 99th percentile of each.
 
 #include "BenchFigures.h"
+#include "BenchSocket.h"
 
 #include "network/Socket.h"
 #include "network/TcpListener.h"
@@ -144,31 +145,6 @@ std::pair<Clock::time_point, Clock::time_point> AwaitBytes(int master, size_t co
         got += static_cast<size_t>(n);
     }
     return {first, last};
-}
-
-std::string ReadLine(Socket& socket) {
-    std::string line;
-    for (;;) {
-        if (!socket.WaitReadable(5000)) throw std::runtime_error("no reply");
-        char c = 0;
-        size_t n = 0;
-        if (!socket.Receive(reinterpret_cast<uint8_t*>(&c), 1, n).ok() || n == 0)
-            throw std::runtime_error("the connection ended");
-        if (c == '\n') return line;
-        if (c != '\r') line += c;
-    }
-}
-
-void SendText(Socket& socket, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        size_t n = 0;
-        const SocketStatus status =
-            socket.Send(reinterpret_cast<const uint8_t*>(text.data()) + done, text.size() - done, n);
-        if (!status.ok() && status.error != SocketError::WouldBlock) throw std::runtime_error("send failed");
-        done += n;
-        if (n == 0) socket.WaitWritable(1000);
-    }
 }
 
 }  // namespace

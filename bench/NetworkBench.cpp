@@ -10,6 +10,7 @@
 // each, and how much each path adds to the pseudo-terminal's median.
 
 #include "BenchFigures.h"
+#include "BenchSocket.h"
 
 #include "form/Unit1.h"
 #include "network/TcpListener.h"
@@ -176,35 +177,6 @@ void Report(const char* name, std::vector<double>& micros, double reference) {
     std::printf("  %-20s median %8.1f us   99th percentile %8.1f us   vs pseudo-terminal %+8.1f us\n", name,
                 median, p99, median - reference);
     std::fflush(stdout);
-}
-
-// Sends every byte of `text` on a connected socket, waiting as it must.
-void SendText(Socket& socket, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        size_t sent = 0;
-        const SocketStatus status =
-            socket.Send(reinterpret_cast<const uint8_t*>(text.data()) + done, text.size() - done, sent);
-        if (!status.ok() && status.error != SocketError::WouldBlock)
-            throw std::runtime_error("the client's send failed");
-        done += sent;
-        if (sent == 0) socket.WaitWritable(100);
-    }
-}
-
-// Reads up to the end of one reply line.
-std::string ReadLine(Socket& socket) {
-    std::string line;
-    while (line.empty() || line.back() != '\n') {
-        if (!socket.WaitReadable(5000)) throw std::runtime_error("no reply");
-        uint8_t byte = 0;
-        size_t received = 0;
-        const SocketStatus status = socket.Receive(&byte, 1, received);
-        if (status.error == SocketError::WouldBlock) continue;
-        if (!status.ok()) throw std::runtime_error("the server closed");
-        line += static_cast<char>(byte);
-    }
-    return line;
 }
 
 struct Path {

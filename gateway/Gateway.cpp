@@ -400,20 +400,7 @@ bool Gateway::AllListening() const {
 }
 
 void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& settings) {
-    std::string problem;
-    switch (settings.problem) {
-        case ListenSettings::Problem::None:
-            break;
-        case ListenSettings::Problem::BadListen:
-            problem = TextOf(Text::ControlBadListen, m_language, settings.detail);
-            break;
-        case ListenSettings::Problem::NeedsAllow:
-            problem = TextOf(Text::ControlNeedsAllow, m_language, settings.detail);
-            break;
-        case ListenSettings::Problem::BadAllow:
-            problem = TextOf(Text::ControlBadAllow, m_language, settings.detail);
-            break;
-    }
+    const std::string problem = ListenProblemText(settings, m_language);
     if (!problem.empty()) Warn(TextOf(kind.notStarted, m_language, problem));
     if (!settings.enabled) return;
     std::unique_ptr<Listener> listener = kind.make(*this, MachineName() + "|" + m_paths.config);
@@ -445,20 +432,7 @@ bool Gateway::Reload() {
             settings.badPort ? TextOf(Text::PortSettingBad, m_language, settings.portText) : "";
         for (const ListenerKind& kind : ListenerKinds()) {
             if (!problem.empty()) break;
-            const ListenSettings& listen = settings.listeners[kind.section];
-            switch (listen.problem) {
-                case ListenSettings::Problem::None:
-                    break;
-                case ListenSettings::Problem::BadListen:
-                    problem = TextOf(Text::ControlBadListen, m_language, listen.detail);
-                    break;
-                case ListenSettings::Problem::NeedsAllow:
-                    problem = TextOf(Text::ControlNeedsAllow, m_language, listen.detail);
-                    break;
-                case ListenSettings::Problem::BadAllow:
-                    problem = TextOf(Text::ControlBadAllow, m_language, listen.detail);
-                    break;
-            }
+            problem = ListenProblemText(settings.listeners[kind.section], m_language);
             if (!problem.empty()) problem = std::string("[") + kind.section + "] " + problem;
         }
         Warn(TextOf(Text::ReloadRefused, m_language, NativePath(m_paths.config + "/" + kPanelIniFile),

@@ -12,20 +12,6 @@
 
 namespace {
 
-std::string ListenProblem(const ListenSettings& listen, uint8_t language) {
-    switch (listen.problem) {
-        case ListenSettings::Problem::None:
-            return {};
-        case ListenSettings::Problem::BadListen:
-            return TextOf(Text::ControlBadListen, language, listen.detail);
-        case ListenSettings::Problem::NeedsAllow:
-            return TextOf(Text::ControlNeedsAllow, language, listen.detail);
-        case ListenSettings::Problem::BadAllow:
-            return TextOf(Text::ControlBadAllow, language, listen.detail);
-    }
-    return {};
-}
-
 // A folder the gateway writes in: there and writable, or one it can make.
 bool CanWriteIn(const std::string& folder, bool mayMake) {
     if (FolderWritable(folder)) return true;
@@ -82,7 +68,7 @@ GatewayCheck CheckGateway(const GatewayPaths& paths, uint8_t language) {
         const ListenSettings& listen = settings.listeners.at(kind.section);
         const std::string name = std::string("[") + kind.section + "]";
         if (listen.problem != ListenSettings::Problem::None) {
-            problem(name + " " + ListenProblem(listen, language));
+            problem(name + " " + ListenProblemText(listen, language));
         } else if (listen.enabled) {
             check.plan.push_back(name + " listens on " + EndpointText(listen.where) +
                                  (listen.allow.empty() ? "" : ", for the clients of Allow="));

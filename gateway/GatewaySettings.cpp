@@ -1,6 +1,7 @@
 #include "GatewaySettings.h"
 
 #include "Listeners.h"
+#include "i18n/Texts.h"
 #include "log/LogFile.h"
 #include "settings/Profile.h"
 #include "settings/Settings.h"
@@ -12,6 +13,20 @@ bool GatewaySettings::HasProblem() const {
         if (entry.second.problem != ListenSettings::Problem::None) return true;
     }
     return false;
+}
+
+std::string ListenProblemText(const ListenSettings& settings, uint8_t languageIndex) {
+    switch (settings.problem) {
+        case ListenSettings::Problem::None:
+            return {};
+        case ListenSettings::Problem::BadListen:
+            return TextOf(Text::ControlBadListen, languageIndex, settings.detail);
+        case ListenSettings::Problem::NeedsAllow:
+            return TextOf(Text::ControlNeedsAllow, languageIndex, settings.detail);
+        case ListenSettings::Problem::BadAllow:
+            return TextOf(Text::ControlBadAllow, languageIndex, settings.detail);
+    }
+    return {};
 }
 
 int PortNumberOf(const std::string& given) {

@@ -2,6 +2,7 @@
 
 #include "listeners/ListenSettings.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -33,6 +34,11 @@ struct GatewaySettings {
 // file in `logFolder` (empty: none) among them.
 GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::vector<ListenerKind>& kinds,
                                     const std::string& logFolder = {});
+
+// Why a listener's settings are refused, in the language of
+// `languageIndex` ("Listen=here is not [HOST:]PORT with a numeric address");
+// empty when they are not.
+std::string ListenProblemText(const ListenSettings& settings, uint8_t languageIndex);
 
 // The COM number `text` names: "COM9" (any case) or "9", 1–256; 0 for none.
 int PortNumberOf(const std::string& text);

@@ -4,6 +4,7 @@
 
 #include "gateway/Gateway.h"
 #include "gateway/GatewayCheck.h"
+#include "support/ChildProcess.h"
 #include "support/ControlClient.h"
 #include "support/PostedWork.h"
 #include "support/Pty.h"
@@ -71,16 +72,7 @@ protected:
         for (const std::string& line : host.lines) n += line.find(text) != std::string::npos;
         return n;
     }
-    std::string fileText(const std::string& name) const {
-        std::FILE* f = std::fopen(folder.file(name).c_str(), "rb");
-        if (!f) return {};
-        std::string text;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-        return text;
-    }
+    std::string fileText(const std::string& name) const { return FileText(folder.file(name)); }
 
     TempDir folder;
     RecordingHost host;

@@ -98,19 +98,7 @@ wait_service() {  # state: whether the service reaches it within 20 s
   done
   return 1
 }
-control_route() {  # port: ROUTE 3 12 from a control client, and its reply
-  local reply="" tries
-  for tries in $(seq 50); do
-    if exec 3<>"/dev/tcp/127.0.0.1/$1"; then
-      printf 'ROUTE 3 12\n' >&3
-      IFS= read -r -t 5 reply <&3 || true
-      exec 3>&-
-      break
-    fi 2>/dev/null
-    sleep 0.2
-  done
-  printf '%s' "${reply%$'\r'}"
-}
+. tests/install/control-client.sh
 [ "$(service_state)" = STOPPED ] || fail "the service LcdWallGateway is '$(service_state)', not STOPPED"
 wine_alone "$work/service.txt" reg query 'HKLM\System\CurrentControlSet\Services\LcdWallGateway' || true
 tr -d '\r' <"$work/service.txt" | grep -Eq 'Start +REG_DWORD +0x3$' || fail "the service does not start by hand"

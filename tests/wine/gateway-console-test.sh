@@ -26,17 +26,8 @@ timeout -k 5 120 wine "$gateway" --config "$(windows_path "$work/config")" --sta
   </dev/null >"$work/gateway.log" 2>&1 &
 gateway_pid=$!
 
-reply=""
-for _ in $(seq 100); do
-  if exec 3<>"/dev/tcp/127.0.0.1/$control_port"; then
-    printf 'ROUTE 3 12\n' >&3
-    IFS= read -r -t 5 reply <&3 || true
-    exec 3>&-
-    break
-  fi 2>/dev/null
-  sleep 0.2
-done
-reply=${reply%$'\r'}
+. tests/install/control-client.sh
+reply=$(control_route "$control_port")
 [ "$reply" = "OK ROUTE 3 12" ] || fail "the control client got '$reply', not OK ROUTE 3 12"
 for _ in $(seq 25); do grep -q 'route input 3 to output 12' "$work/sim.log" && break; sleep 0.2; done
 grep -q 'route input 3 to output 12' "$work/sim.log" || fail "the emulator did not get the route"
