@@ -112,6 +112,7 @@ wait "$sim" 2>/dev/null || true
 $SUDO apt-get remove -y -qq lcdwall >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove"; }
 while read -r path; do
   [ -d "$path" ] && [ ! -L "$path" ] && continue   # folders such as /usr/bin stay
+  [ "$path" = /lib ] && continue                   # on a merged /usr, the system's own link to usr/lib
   [ -e "$path" ] || [ -L "$path" ] && fail "left after apt-get remove: $path"
 done <"$work/files"
 for folder in /usr/lib/lcdwall /usr/share/lcdwall /usr/share/doc/lcdwall; do
