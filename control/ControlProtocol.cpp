@@ -102,6 +102,8 @@ const char* ErrorWords(ControlError error) {
             return "not sent";
         case ControlError::Busy:
             return "busy";
+        case ControlError::Locked:
+            return "output locked";
         case ControlError::TooManyClients:
             return "too many clients";
         case ControlError::NoCommandInTime:
@@ -193,6 +195,8 @@ std::string OutcomeReply(const ControlRequest& request, CommandOutcome outcome) 
             return "OK " + RequestText(request);
         case CommandOutcome::NotConnected:
             return ErrorReply(ControlError::NotConnected);
+        case CommandOutcome::Locked:
+            return ErrorReply(ControlError::Locked);
         case CommandOutcome::NotSent:
             break;
     }

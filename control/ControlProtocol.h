@@ -36,6 +36,7 @@ enum class ControlError {
     NotConnected = 20,
     NotSent = 21,
     Busy = 22,
+    Locked = 23,
     TooManyClients = 30,
     NoCommandInTime = 31,
 };
@@ -67,7 +68,8 @@ std::string RequestText(const ControlRequest& request);
 // others (STATUS, NAMES, PING, WATCH, HELP).
 std::optional<MatrixCommand> MatrixCommandOf(const ControlRequest& request);
 // The reply to a command that reached the device, from what became of it:
-// "OK ROUTE 3 12", or "ERR 20 not connected", "ERR 21 not sent".
+// "OK ROUTE 3 12", or "ERR 20 not connected", "ERR 21 not sent", "ERR 23
+// output locked".
 std::string OutcomeReply(const ControlRequest& request, CommandOutcome outcome);
 
 // "EVT ROUTE 3 12", "EVT ROUTE 3 ALL", "EVT RECALL 2", "EVT SAVE 2" for a

@@ -95,7 +95,10 @@ void ControlSession::Take(const ControlLineSplitter::Piece& piece, ClientContext
         const CommandOutcome outcome = host->Run(address, *MatrixCommandOf(request));
         return ReplyLine(tag, OutcomeReply(request, outcome));
     });
-    if (!taken) client.Reply(ReplyLine(tag, ErrorReply(ControlError::Busy)));
+    if (!taken) {
+        m_host->Refused(client.Address(), RequestText(request), Refusal::Busy);
+        client.Reply(ReplyLine(tag, ErrorReply(ControlError::Busy)));
+    }
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        "input", input);
             channels.push_back(channel);
         }
+        // A friendly name asked for is one the router may show.
+        if (request->kind == VideohubRequest::Kind::DeviceName) {
+            FUZZ_CHECK(!request->deviceName.empty() && CheckLabel(request->deviceName) == LabelProblem::None,
+                       "input", input);
+        }
         for (const auto& [output, what] : request->locks) {
             FUZZ_CHECK(
                 output >= 0 && output < kVideohubChannels && (what == 'O' || what == 'U' || what == 'F'),
@@ -78,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string reply;
         if (request->kind == VideohubRequest::Kind::Routing)
             reply = RoutingBlock(RoutingRecord::Routing{}, channels);
-        if (request->kind == VideohubRequest::Kind::Locks) reply = LocksBlock({}, 0, channels);
+        if (request->kind == VideohubRequest::Kind::Locks) reply = LocksBlock(LockOwners{}, "", channels);
         if (request->kind == VideohubRequest::Kind::InputLabels ||
             request->kind == VideohubRequest::Kind::OutputLabels) {
             ChannelLabels labels;

@@ -56,6 +56,7 @@ void Gateway::Start() {
     StartLogFile();
     LoadRecord();
     LoadLabels();
+    LoadRouterState();
     if (m_settings.badPort) Warn(TextOf(Text::PortSettingBad, m_language, m_settings.portText));
     StartListeners();
 }
@@ -357,6 +358,10 @@ CommandOutcome Gateway::SendAndEcho(const Bytes& command, int pauseMs) {
 
 CommandOutcome Gateway::Run(const std::string& client, const MatrixCommand& command) {
     Log(TextOf(Text::ControlClientCommand, m_language, client, CommandText(command)));
+    if (const int output = LockedOutput(client, command)) {
+        Warn(TextOf(Text::CommandLocked, m_language, std::to_string(output), m_router.locks[output - 1]));
+        return CommandOutcome::Locked;
+    }
     ReopenLostPort();
     const Bytes bytes = CommandBytes(command);
     const CommandOutcome outcome = Send(bytes.data(), static_cast<int>(bytes.size()));
@@ -371,6 +376,15 @@ CommandOutcome Gateway::Run(const std::string& client, const MatrixCommand& comm
 }
 
 CommandOutcome Gateway::RunAll(const std::string& client, const std::vector<MatrixCommand>& commands) {
+    // All or none: a command another address's lock refuses stops the
+    // others before any goes out.
+    for (const MatrixCommand& command : commands) {
+        if (const int output = LockedOutput(client, command)) {
+            Log(TextOf(Text::ControlClientCommand, m_language, client, CommandText(command)));
+            Warn(TextOf(Text::CommandLocked, m_language, std::to_string(output), m_router.locks[output - 1]));
+            return CommandOutcome::Locked;
+        }
+    }
     ReopenLostPort();
     // A closed port takes none of them: the first says so in the log, and
     // the rest are not tried.
@@ -379,6 +393,109 @@ CommandOutcome Gateway::RunAll(const std::string& client, const std::vector<Matr
         if (outcome != CommandOutcome::Sent) return outcome;
     }
     return CommandOutcome::Sent;
+}
+
+// Locks and the router's name
+
+int Gateway::LockedOutput(const std::string& client, const MatrixCommand& command) const {
+    const std::string ip = ClientIp(client);
+    auto lockedByOther = [&](int output) {
+        const std::string& owner = m_router.locks[output - 1];
+        return !owner.empty() && owner != ip;
+    };
+    switch (command.kind) {
+        case MatrixCommand::Kind::Route:
+            return command.output >= 1 && command.output <= kMatrixChannels && lockedByOther(command.output)
+                       ? command.output
+                       : 0;
+        case MatrixCommand::Kind::RouteToAll:
+        case MatrixCommand::Kind::Recall:
+            // Both may change every output.
+            for (int output = 1; output <= kMatrixChannels; ++output) {
+                if (lockedByOther(output)) return output;
+            }
+            return 0;
+        case MatrixCommand::Kind::Save:
+            return 0;
+    }
+    return 0;
+}
+
+void Gateway::LoadRouterState() {
+    const std::string path = m_paths.state + "/" + kRouterStateFile;
+    bool exists = false;
+    const std::optional<std::string> bytes = ReadSmallFile(path, kRouterFileLimit, &exists);
+    std::vector<std::string> problems;
+    if (bytes) {
+        m_router = ParseRouterFile(*bytes, &problems);
+    } else if (exists) {
+        problems.push_back("not a readable file of at most 64 KiB");
+    }
+    for (const std::string& problem : problems) {
+        Warn(TextOf(Text::RouterFileLeftOut, m_language, NativePath(path), problem));
+    }
+}
+
+bool Gateway::SetRouterState(const RouterState& state) {
+    const std::string path = m_paths.state + "/" + kRouterStateFile;
+    if (!ReplaceFileContents(path, FormatRouterFile(state))) {
+        Warn(TextOf(Text::RouterFileUnwritable, m_language, NativePath(path)));
+        return false;
+    }
+    const RouterState before = m_router;
+    m_router = state;
+    for (RunningListener& running : m_listeners) {
+        if (m_router.locks != before.locks) running.listener->LocksChanged(m_router.locks);
+        if (m_router.deviceName != before.deviceName)
+            running.listener->DeviceNameChanged(m_router.deviceName);
+    }
+    return true;
+}
+
+bool Gateway::Lock(const std::string& client, const std::vector<std::pair<int, char>>& locks) {
+    const std::string ip = ClientIp(client);
+    // Taking or releasing another address's lock is refused whole; only 'F'
+    // takes it away.
+    for (const auto& [output, what] : locks) {
+        const std::string& owner = m_router.locks[output];
+        if ((what == 'O' || what == 'U') && !owner.empty() && owner != ip) {
+            Refused(client, "VIDEO OUTPUT LOCKS " + std::to_string(output + 1) + " " + what,
+                    Refusal::LockedOut);
+            return false;
+        }
+    }
+    RouterState state = m_router;
+    for (const auto& [output, what] : locks) {
+        const std::string now = what == 'O' ? ip : std::string();
+        if (state.locks[output] == now) continue;
+        const char* verb = what == 'O' ? "LOCK" : what == 'U' ? "UNLOCK" : "FORCE UNLOCK";
+        Log(TextOf(Text::ControlClientCommand, m_language, client,
+                   std::string(verb) + " OUTPUT " + std::to_string(output + 1)));
+        state.locks[output] = now;
+    }
+    return state == m_router || SetRouterState(state);
+}
+
+bool Gateway::SetDeviceName(const std::string& client, const std::string& name) {
+    if (CheckLabel(name) != LabelProblem::None) {
+        Refused(client, "VIDEOHUB DEVICE Friendly name", Refusal::Malformed);
+        return false;
+    }
+    Log(TextOf(Text::ControlClientCommand, m_language, client, "DEVICE NAME " + name));
+    RouterState state = m_router;
+    state.deviceName = name;
+    return state == m_router || SetRouterState(state);
+}
+
+void Gateway::Refused(const std::string& client, const std::string& what, Refusal why) {
+    // From the listeners' thread too: the line is logged on the gateway's.
+    Post([this, client, what, why] {
+        const Text text = why == Refusal::Malformed ? Text::ClientRefusedMalformed
+                          : why == Refusal::Unknown ? Text::ClientRefusedUnknown
+                          : why == Refusal::Busy    ? Text::ClientRefusedBusy
+                                                    : Text::ClientRefusedLockedOut;
+        Warn(TextOf(text, m_language, client, what));
+    });
 }
 
 // The listeners
@@ -404,7 +521,8 @@ void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& sett
     if (!problem.empty()) Warn(TextOf(kind.notStarted, m_language, problem));
     if (!settings.enabled) return;
     std::unique_ptr<Listener> listener = kind.make(*this, MachineName() + "|" + m_paths.config);
-    const SocketStatus status = listener->Start(settings, MatrixState{m_record.outputs, m_labels});
+    const SocketStatus status = listener->Start(
+        settings, MatrixState{m_record.outputs, m_labels, m_router.locks, m_router.deviceName});
     if (!status.ok()) {
         Warn(TextOf(kind.notStarted, m_language,
                     TextOf(Text::ControlCannotListen, m_language, EndpointText(settings.where),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GatewaySettings.h"
+#include "RouterState.h"
 #include "Ticker.h"
 #include "listeners/Listener.h"
 #include "log/LogFile.h"
@@ -151,10 +152,16 @@ public:
     CommandOutcome RunAll(const std::string& client, const std::vector<MatrixCommand>& commands) override;
     bool NameChannels(const std::string& client, bool inputs,
                       const std::vector<std::pair<int, std::string>>& names) override;
+    bool Lock(const std::string& client, const std::vector<std::pair<int, char>>& locks) override;
+    bool SetDeviceName(const std::string& client, const std::string& name) override;
+    void Refused(const std::string& client, const std::string& what, Refusal why) override;
 
     // The routing as commanded, and the names.
     const RoutingRecord& Record() const { return m_record; }
     const ChannelLabels& Labels() const { return m_labels; }
+    // The outputs' locks and the router's friendly name (router.ini).
+    const LockOwners& Locks() const { return m_router.locks; }
+    const std::string& DeviceName() const { return m_router.deviceName; }
     // The settings of lcdwall.ini as last read.
     const GatewaySettings& Settings() const { return m_settings; }
     // The listener of lcdwall.ini's `section` ("Control", "Videohub") while
@@ -171,6 +178,12 @@ private:
 
     void LoadRecord();
     void LoadLabels();
+    void LoadRouterState();
+    // The router's state from now on: router.ini written, the listeners told.
+    bool SetRouterState(const RouterState& state);
+    // The first output `command` would change that another address than
+    // `client`'s holds (1-based), 0 none.
+    int LockedOutput(const std::string& client, const MatrixCommand& command) const;
     void StartLogFile();
     void StartListener(const ListenerKind& kind, const ListenSettings& settings);
     void StartListeners();
@@ -219,6 +232,7 @@ private:
     GatewaySettings m_settings;
     RoutingRecord m_record;
     ChannelLabels m_labels;
+    RouterState m_router;
     bool m_recordWriteFailed = false;  // logged once until a write succeeds again
     std::deque<std::string> m_recent;
     // Gone with the gateway: work posted to its thread finds it so.

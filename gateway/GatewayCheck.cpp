@@ -2,6 +2,7 @@
 
 #include "Listeners.h"
 #include "PortTexts.h"
+#include "RouterState.h"
 #include "i18n/Texts.h"
 #include "network/TcpListener.h"
 #include "platform/Platform.h"
@@ -105,5 +106,16 @@ GatewayCheck CheckGateway(const GatewayPaths& paths, uint8_t language) {
     }
     for (const std::string& line : leftOut)
         problem(TextOf(Text::LabelsLeftOut, language, NativePath(labelsPath), line));
+    const std::string routerPath = paths.state + "/" + kRouterStateFile;
+    const std::optional<std::string> router = ReadSmallFile(routerPath, kRouterFileLimit, &exists);
+    std::vector<std::string> routerLeftOut;
+    if (router) {
+        ParseRouterFile(*router, &routerLeftOut);
+    } else if (exists) {
+        routerLeftOut.push_back("not a readable file of at most 64 KiB");
+    }
+    for (const std::string& line : routerLeftOut) {
+        problem(TextOf(Text::RouterFileLeftOut, language, NativePath(routerPath), line));
+    }
     return check;
 }

@@ -83,13 +83,25 @@ constexpr TextEntry kTexts[] = {
      "lcdwall.ini names no port ([Port] Port=): clients' commands get \"not connected\""},
     {Text::Reloaded, "已重新读取设置", "The settings were read again"},
     {Text::ReloadRefused, "%1 未采用，沿用原有设置：%2", "%1 not taken, the settings before are kept: %2"},
+    {Text::ClientRefusedMalformed, "客户端 %1：%2 被拒绝，有一行无法理解或超出范围",
+     "Client %1: %2 refused, a line is not understood or out of range"},
+    {Text::ClientRefusedUnknown, "客户端 %1：%2 被拒绝，本程序没有此项",
+     "Client %1: %2 refused, the panel has none"},
+    {Text::ClientRefusedBusy, "客户端 %1：%2 被拒绝，等待的请求过多",
+     "Client %1: %2 refused, too many requests wait"},
+    {Text::ClientRefusedLockedOut, "客户端 %1：%2 被拒绝，该锁属于另一地址",
+     "Client %1: %2 refused, another address holds the lock"},
+    {Text::CommandLocked, "输出 %1 已被 %2 锁定：命令未发送",
+     "Output %1 is locked by %2: the command is not sent"},
+    {Text::RouterFileLeftOut, "路由器文件 %1：%2，已忽略", "Router file %1: %2; left out"},
+    {Text::RouterFileUnwritable, "路由器文件 %1 无法写入", "The router file %1 cannot be written"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::ReloadRefused) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::RouterFileUnwritable) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

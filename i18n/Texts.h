@@ -96,6 +96,19 @@ enum class Text : uint8_t {
     // before kept (%2: the first problem).
     Reloaded,
     ReloadRefused,
+    // A client's request refused (%1: the client, %2: what it asked for):
+    // a line not understood, nothing of the kind, too many waiting, another
+    // address's lock; a command not sent for a lock (%1: the output, %2: the
+    // address holding it).
+    ClientRefusedMalformed,
+    ClientRefusedUnknown,
+    ClientRefusedBusy,
+    ClientRefusedLockedOut,
+    CommandLocked,
+    // router.ini (%1) and what of it was left out (%2); or that it cannot
+    // be written.
+    RouterFileLeftOut,
+    RouterFileUnwritable,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

@@ -19,6 +19,17 @@ struct QueuedReply {
     uint64_t job = 0;                     // Waiting
 };
 
+// A connection being closed: the end of its stream is sent, and what the
+// client still sends is dropped until its own end, for at most
+// kClosingMs and kClosingBytes; the socket is closed then.
+struct ClosingConnection {
+    Socket socket;
+    ServerClock::time_point until;
+    size_t dropped = 0;
+};
+constexpr int kClosingMs = 1000;
+constexpr size_t kClosingBytes = 64 * 1024;
+
 }  // namespace
 
 struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
@@ -71,11 +82,17 @@ struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
 
     std::mutex mutex;  // guards everything below
     std::map<uint64_t, std::unique_ptr<Client>> clients;
+    // At most as many as there are clients' places: beyond, the oldest is
+    // closed at once.
+    std::deque<ClosingConnection> closingConnections;
     uint64_t nextClient = 1;
     uint64_t nextJob = 1;
     int waiting = 0;  // work handed to the panel and not yet answered
 
     void Serve();
+    void CloseCleanly(Socket socket);
+    void ServeClosing(const std::vector<SocketWait>& waits, size_t first);
+    void Settle(Client& client, ServerClock::time_point now);
     void AcceptClients(std::vector<std::function<void()>>& posts);
     void ReadClient(Client& client);
     void Flush(Client& client);
@@ -104,10 +121,15 @@ void ClientServer::Core::AcceptClients(std::vector<std::function<void()>>& posts
         IpEndpoint peer;
         if (!listener.Accept(socket, peer).ok()) return;
         // Not allowed: closed without a word.
-        if (!ClientAllowed(settings.allow, peer.ip)) continue;
+        if (!ClientAllowed(settings.allow, peer.ip)) {
+            CloseCleanly(std::move(socket));
+            continue;
+        }
         if (static_cast<int>(clients.size()) >= limits.clients) {
+            // A few bytes on a new connection: the system takes them whole.
             size_t sent = 0;
             socket.Send(reinterpret_cast<const uint8_t*>(refusal.data()), refusal.size(), sent);
+            CloseCleanly(std::move(socket));
             continue;
         }
         socket.ConfigureConnected();
@@ -119,8 +141,52 @@ void ClientServer::Core::AcceptClients(std::vector<std::function<void()>>& posts
         client->session = newSession(client->id, client->address);
         client->posts = &posts;
         client->session->Opened(*client);
+        Flush(*client);
         clients[client->id] = std::move(client);
     }
+}
+
+void ClientServer::Core::CloseCleanly(Socket socket) {
+    if (static_cast<int>(closingConnections.size()) >= std::max(1, limits.clients))
+        closingConnections.pop_front();
+    socket.ShutdownSend();
+    closingConnections.push_back(
+        {std::move(socket), ServerClock::now() + std::chrono::milliseconds(kClosingMs), 0});
+}
+
+// The connections being closed, from waits[first] on: each goes once the
+// client's end, a reset, too many bytes or its time came.
+void ClientServer::Core::ServeClosing(const std::vector<SocketWait>& waits, size_t first) {
+    const ServerClock::time_point now = ServerClock::now();
+    std::deque<ClosingConnection> still;
+    for (size_t k = 0; k < closingConnections.size(); ++k) {
+        ClosingConnection& connection = closingConnections[k];
+        bool done = now >= connection.until;
+        while (!done && waits[first + k].readable) {
+            uint8_t buffer[4096];
+            size_t received = 0;
+            const SocketStatus status = connection.socket.Receive(buffer, sizeof buffer, received);
+            if (status.error == SocketError::WouldBlock) break;
+            connection.dropped += received;
+            done = !status.ok() || connection.dropped > kClosingBytes;
+        }
+        if (!done) still.push_back(std::move(connection));
+    }
+    closingConnections.swap(still);
+}
+
+// Expiry, the replies due, and the close of a client that is done: its
+// place is free at once.
+void ClientServer::Core::Settle(Client& client, ServerClock::time_point now) {
+    const auto deadline = client.session->Deadline();
+    if (!client.closing && deadline && now >= *deadline) client.session->Expired(client);
+    if (!client.dead) Flush(client);
+    const bool answered = client.replies.empty() && client.unsent.empty();
+    if (client.dead || !answered || !(client.readEnded || client.closing)) return;
+    // Its end read, nothing of it is left unread: the socket closes cleanly
+    // as it is. Otherwise the client may still be sending.
+    if (!client.readEnded) CloseCleanly(std::move(client.socket));
+    client.dead = true;
 }
 
 void ClientServer::Core::ReadClient(Client& client) {
@@ -191,15 +257,20 @@ void ClientServer::Core::Serve() {
             waits.push_back({listener.Handle(), true, false});
             waits.push_back({waker.Handle(), true, false});
             const ServerClock::time_point now = ServerClock::now();
+            const auto wait = [&](ServerClock::time_point due) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+                timeoutMs = std::max(0, std::min<int>(timeoutMs, static_cast<int>(left) + 1));
+            };
             for (auto& [id, client] : clients) {
                 const bool read = !client->readEnded && !client->closing;
                 waits.push_back({client->socket.Handle(), read, !client->unsent.empty()});
                 ids.push_back(id);
-                if (const auto deadline = client->session->Deadline()) {
-                    const auto left =
-                        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
-                    timeoutMs = std::max(0, std::min<int>(timeoutMs, static_cast<int>(left) + 1));
-                }
+                if (const auto deadline = client->session->Deadline()) wait(*deadline);
+                if (client->dead) timeoutMs = 0;
+            }
+            for (const ClosingConnection& connection : closingConnections) {
+                waits.push_back({connection.socket.Handle(), true, false});
+                wait(connection.until);
             }
         }
         WaitForSockets(waits, timeoutMs);
@@ -209,28 +280,27 @@ void ClientServer::Core::Serve() {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (waits[1].readable) waker.Drain();
+            ServeClosing(waits, 2 + ids.size());
             for (auto& [id, client] : clients) client->posts = &posts;
             for (size_t k = 0; k < ids.size(); ++k) {
                 const auto found = clients.find(ids[k]);
                 if (found != clients.end() && waits[k + 2].readable) ReadClient(*found->second);
             }
-            if (waits[0].readable) AcceptClients(posts);
+            // The clients that are done go before new ones are taken, so
+            // that their places are free for them.
             const ServerClock::time_point now = ServerClock::now();
             for (auto it = clients.begin(); it != clients.end();) {
                 Client& client = *it->second;
-                const auto deadline = client.session->Deadline();
-                if (!client.closing && deadline && now >= *deadline) client.session->Expired(client);
-                if (!client.dead) Flush(client);
-                client.posts = nullptr;
-                const bool answered = client.replies.empty() && client.unsent.empty();
-                if (client.dead || (answered && (client.readEnded || client.closing))) {
-                    client.dead = true;
+                Settle(client, now);
+                if (client.dead) {
                     client.session->Closed(client);
-                    it = clients.erase(it);  // closes its socket
+                    it = clients.erase(it);  // closes its socket, unless it is being closed cleanly
                 } else {
                     ++it;
                 }
             }
+            if (waits[0].readable) AcceptClients(posts);
+            for (auto& [id, client] : clients) client->posts = nullptr;
         }
         for (auto& work : posts) post(std::move(work));
     }
@@ -247,6 +317,7 @@ ClientServer::~ClientServer() {
     }
     std::lock_guard<std::mutex> lock(m_core->mutex);
     m_core->clients.clear();
+    m_core->closingConnections.clear();
     m_core->listener.Close();
 }
 

@@ -16,6 +16,16 @@
 // thread that serves every client without ever waiting on one, the bounds,
 // replies in the order of the requests, and requests handed to the panel's
 // thread one at a time. Each client's protocol is a ClientSession.
+//
+// A connection the server closes for a refusal (the allow-list, the bound
+// of clients) or a session's close (a request not ended in time, a block
+// too large) ends cleanly: its last bytes, then the end of the stream, and
+// what the client still sends meanwhile is read and dropped, until its own
+// end or for up to a second, so that closing the socket does not reset the
+// connection (a reset makes the client's system drop what it had not read
+// yet: the refusal). Such a connection no longer holds a client's place.
+// One that reset its connection, or left 64 KiB of replies unread, is
+// closed at once.
 
 // The bounds, each with what a client gets for it (the session words it).
 struct ListenerLimits {

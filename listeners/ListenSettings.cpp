@@ -1,4 +1,5 @@
 #include "ListenSettings.h"
+#include "Listener.h"
 
 #include "network/TcpListener.h"
 #include "settings/Profile.h"
@@ -135,4 +136,13 @@ bool ClientAllowed(const std::vector<AllowRule>& allow, const std::vector<uint8_
         if (RuleTakes(rule, ip)) return true;
     }
     return false;
+}
+
+std::string ClientIp(const std::string& client) {
+    if (!client.empty() && client[0] == '[') {
+        const size_t close = client.find(']');
+        return close == std::string::npos ? client : client.substr(1, close - 1);
+    }
+    const size_t colon = client.rfind(':');
+    return colon == std::string::npos ? client : client.substr(0, colon);
 }

@@ -6,6 +6,7 @@
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,23 @@ enum class CommandOutcome {
     Sent,          // every byte went to the port
     NotConnected,  // the port was closed, or the device turned out to be gone
     NotSent,       // the line did not take a byte in time; the rest was not tried
+    Locked,        // an output it would change is locked by another client's address: not sent
+};
+
+// Each output's lock: the address of the client that holds it ("10.0.0.7",
+// "::1"), empty when none does. A lock belongs to an address, not to one
+// connection: every connection from that machine holds it alike.
+using LockOwners = std::array<std::string, kMatrixChannels>;
+
+// The address part of a client's "127.0.0.1:50312" or "[::1]:50312".
+std::string ClientIp(const std::string& client);
+
+// Why a client's request was refused, for the log.
+enum class Refusal {
+    Malformed,  // a line of it is not understood or out of range
+    Unknown,    // a kind of request the panel has nothing for
+    Busy,       // too many requests of all clients wait
+    LockedOut,  // it would take or release another address's lock
 };
 
 // What a listener asks of the core that owns it. Post may be called from any
@@ -37,12 +55,24 @@ public:
     // kept in labels.ini; false, with nothing changed, when they cannot be.
     virtual bool NameChannels(const std::string& client, bool inputs,
                               const std::vector<std::pair<int, std::string>>& names) = 0;
+    // A client's locks (0-based outputs; 'O' take, 'U' release, 'F' force
+    // open): false, with none changed, when it would take or release a lock
+    // another address holds ('F' takes any away).
+    virtual bool Lock(const std::string& client, const std::vector<std::pair<int, char>>& locks) = 0;
+    // The router's friendly name, set by a client: false when it is refused
+    // (see CheckLabel) or cannot be kept.
+    virtual bool SetDeviceName(const std::string& client, const std::string& name) = 0;
+    // A request of `client` was refused: a log line naming it, what it asked
+    // for (`what`, in the protocol's words) and why. From any thread.
+    virtual void Refused(const std::string& client, const std::string& what, Refusal why) = 0;
 };
 
 // What the core knows when a listener starts.
 struct MatrixState {
     RoutingRecord::Routing outputs{};
     ChannelLabels labels;
+    LockOwners locks;
+    std::string deviceName;  // empty: the router's own name
 };
 
 // One protocol's listener. The core keeps them in a list and calls them on
@@ -61,6 +91,9 @@ public:
     virtual void RoutingChanged(const MatrixCommand& command, const RoutingRecord::Routing& outputs) = 0;
     // The names are now `labels`.
     virtual void NamesChanged(const ChannelLabels& labels) = 0;
+    // The locks are now `locks`; the router's friendly name is now `name`.
+    virtual void LocksChanged(const LockOwners&) {}
+    virtual void DeviceNameChanged(const std::string&) {}
     // Closes every connection and stops listening; nothing of it runs after.
     virtual void Stop() = 0;
 };

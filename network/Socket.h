@@ -68,8 +68,9 @@ public:
     }
 
     // Starts a non-blocking connection to `address`: WouldBlock while the
-    // handshake runs (WaitWritable, then ConnectResult).
-    SocketStatus StartConnect(const SocketAddress& address);
+    // handshake runs (WaitWritable, then ConnectResult). `from`, when given,
+    // is the local address it leaves from (a test's second loopback address).
+    SocketStatus StartConnect(const SocketAddress& address, const SocketAddress* from = nullptr);
     // What the handshake came to, once the socket is writable.
     SocketStatus ConnectResult();
     // The options of a connected line: no Nagle delay (each byte goes at

@@ -49,11 +49,15 @@ SocketStatus FromErrno(int error) {
 // POSIX sockets need no start.
 void StartSockets() {}
 
-SocketStatus Socket::StartConnect(const SocketAddress& address) {
+SocketStatus Socket::StartConnect(const SocketAddress& address, const SocketAddress* from) {
     Close();
     const int fd = socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) return FromErrno(errno);
     m_handle = fd;
+    if (from && bind(fd, reinterpret_cast<const sockaddr*>(from->bytes.data()),
+                     static_cast<socklen_t>(from->bytes.size())) != 0) {
+        return FromErrno(errno);
+    }
     if (connect(fd, reinterpret_cast<const sockaddr*>(address.bytes.data()),
                 static_cast<socklen_t>(address.bytes.size())) == 0) {
         return {};

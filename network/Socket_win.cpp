@@ -68,7 +68,7 @@ bool Wait(SOCKET s, bool write, int timeoutMs) {
 
 }  // namespace
 
-SocketStatus Socket::StartConnect(const SocketAddress& address) {
+SocketStatus Socket::StartConnect(const SocketAddress& address, const SocketAddress* from) {
     StartSockets();
     Close();
     const SOCKET s = socket(address.family, SOCK_STREAM, IPPROTO_TCP);
@@ -77,6 +77,9 @@ SocketStatus Socket::StartConnect(const SocketAddress& address) {
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
+    if (from && bind(s, reinterpret_cast<const sockaddr*>(from->bytes.data()),
+                     static_cast<int>(from->bytes.size())) != 0)
+        return FromWsa(WSAGetLastError());
     if (connect(s, reinterpret_cast<const sockaddr*>(address.bytes.data()),
                 static_cast<int>(address.bytes.size())) == 0) {
         return {};

@@ -4,7 +4,8 @@
 # clang-format: the house style the test command checks; ser2net: the tests'
 # serial device server on the network; cu: a serial program of the UUCP
 # tradition that the lock tests run; dpkg-dev: dpkg-buildflags for the
-# packager's build, dpkg-source for libjpeg-turbo);
+# packager's build, dpkg-source for libjpeg-turbo; netcat-openbsd: the nc of
+# the README's control examples, which a control server test runs);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
 # Wine, for the Windows builds of the core and its tests, and rsvg-convert and
 # icotool, which make the program's icon, and wixl and msiinfo (msitools), which
@@ -24,6 +25,7 @@ packages=(
   xvfb xauth openbox x11-utils
   ser2net cu
   dpkg-dev
+  netcat-openbsd
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine

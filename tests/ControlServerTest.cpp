@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#endif
+
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -150,6 +157,77 @@ TEST_F(ControlServerTest, TheBoundsOfClientsLinesAndWaitsHold) {
     EXPECT_EQ(more.back()->line(), "PONG");
 }
 
+// A client refused and closed reads its refusal and then the end of the
+// stream, never a reset, even when it sends its line first and then ends
+// its sending half (as `nc -q 1` does): the server reads and drops what such
+// a client still sends before it closes the socket. The place of a client
+// being closed is free at once.
+TEST_F(ControlServerTest, ARefusedClientReadsItsRefusalAndThenTheEndNeverAReset) {
+    ListenerLimits limits;
+    limits.firstLineMs = 300;
+    start("", limits);
+    using End = ControlClient::End;
+    std::vector<std::unique_ptr<ControlClient>> eight;
+    for (int k = 0; k < 8; ++k) {
+        eight.push_back(client());
+        eight.back()->send("PING\n");
+        EXPECT_EQ(eight.back()->line(), "PONG");
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto ninth = client();
+        ninth->send("ROUTE 3 12\n");
+        ninth->shutdownSend();
+        EXPECT_EQ(ninth->line(), "ERR 30 too many clients");
+        EXPECT_EQ(ninth->end(), End::Closed);
+    }
+
+    // One of the eight goes: its place is taken by one that sends no
+    // command in time, and that one's, while it is being closed, by the next.
+    eight.pop_back();
+    auto silent = client();
+    EXPECT_EQ(silent->line(3000), "ERR 31 no command in time");
+    auto next = client();
+    next->send("PING\n");
+    EXPECT_EQ(next->line(), "PONG");
+    silent->send("ROUTE 3 12\n");
+    silent->shutdownSend();
+    EXPECT_EQ(silent->end(), End::Closed);
+    EXPECT_TRUE(ran.empty());
+}
+
+#ifndef _WIN32
+// The README's own example, with Debian's netcat (scripts/install-deps.sh
+// installs it), as the ninth client.
+TEST_F(ControlServerTest, NetcatAsTheNinthClientPrintsTheRefusal) {
+    ASSERT_EQ(std::system("command -v nc >/dev/null"), 0) << "no nc: scripts/install-deps.sh installs it";
+    start();
+    std::vector<std::unique_ptr<ControlClient>> eight;
+    for (int k = 0; k < 8; ++k) {
+        eight.push_back(client());
+        eight.back()->send("PING\n");
+        EXPECT_EQ(eight.back()->line(), "PONG");
+    }
+    // Five at once (each waits its second after its input's end).
+    TempDir dir;
+    std::vector<std::unique_ptr<ChildProcess>> ninth;
+    for (int k = 0; k < 5; ++k) {
+        ninth.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c",
+                                     "printf 'ROUTE 3 12\\n' | timeout -k 1 10 nc -q 1 127.0.0.1 " +
+                                         std::to_string(server->Port())},
+            dir.file("nc" + std::to_string(k) + ".txt")));
+        ASSERT_TRUE(ninth.back()->started());
+    }
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ninth[k]->waitExit(15000), 0);
+        EXPECT_EQ(FileText(dir.file("nc" + std::to_string(k) + ".txt")), "ERR 30 too many clients\r\n");
+    }
+    EXPECT_TRUE(ran.empty());
+}
+#endif
+
 TEST_F(ControlServerTest, AHalfClosedClientIsAnsweredAndOneThatNeverReadsIsLetGo) {
     start();
     auto half = client();
@@ -180,7 +258,7 @@ TEST_F(ControlServerTest, AClientThatAllowDoesNotNameIsClosedWithoutAWord) {
     start("127.0.0.2");
     auto stranger = client();
     stranger->send("PING\n");
-    EXPECT_TRUE(stranger->closed());
+    EXPECT_EQ(stranger->end(), ControlClient::End::Closed);  // its end, not a reset
     EXPECT_EQ(stranger->line(100), "");
     EXPECT_TRUE(ran.empty());
     // Named, it is served.

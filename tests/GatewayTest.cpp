@@ -9,6 +9,7 @@
 #include "support/PostedWork.h"
 #include "support/Pty.h"
 #include "support/TempDir.h"
+#include "support/VideohubClient.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,87 @@ TEST_F(GatewayTest, AReloadKeepsAnUnchangedListenersClientsAndRefusesABrokenFile
     EXPECT_EQ(g.ListenerOf("Control")->Port(), other);
 }
 
+// Two machines as the router sees them: 127.0.0.1 and 127.0.0.2.
+const std::vector<uint8_t> kOtherMachine = {127, 0, 0, 2};
+
+TEST_F(GatewayTest, ALockIsItsAddresssUntilReleasedOrForcedAndOutlivesARestart) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com5");
+    const uint16_t hubPort = FreeLoopbackPort(), controlPort = FreeLoopbackPort();
+    folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(hubPort) +
+                                        "\r\n[Control]\r\nListen=" + std::to_string(controlPort) + "\r\n");
+    start();
+    ASSERT_TRUE(gateway->OpenPort(5));
+    auto pump = [this] { host.posted.run(); };
+    {
+        VideohubClient mine(hubPort, pump);
+        ASSERT_TRUE(mine.readDump());
+        EXPECT_EQ(mine.request({"VIDEO OUTPUT LOCKS:", "4 O"}), "ACK");
+        EXPECT_EQ(mine.next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "4 O"}));
+    }
+    // Closed and connected again from the same machine: still its own.
+    VideohubClient again(hubPort, pump);
+    ASSERT_TRUE(again.readDump());
+    EXPECT_EQ(again.locks[4], 'O');
+    VideohubClient other(hubPort, pump, kOtherMachine);
+    ASSERT_TRUE(other.readDump());
+    EXPECT_EQ(other.locks[4], 'L');
+    // The other machine neither routes it, nor takes or releases it; the
+    // control server's clients are held to it too.
+    EXPECT_EQ(other.request({"VIDEO OUTPUT ROUTING:", "4 1"}), "NAK");
+    EXPECT_EQ(other.request({"VIDEO OUTPUT LOCKS:", "4 U"}), "NAK");
+    ControlClient control(controlPort, pump, {127, 0, 0, 1}, kOtherMachine);
+    control.send("ROUTE 2 5\nROUTE 2 ALL\nRECALL 1\nSAVE 1\nROUTE 2 6\n");
+    EXPECT_EQ(control.line(), "ERR 23 output locked");
+    EXPECT_EQ(control.line(), "ERR 23 output locked");
+    EXPECT_EQ(control.line(), "ERR 23 output locked");
+    EXPECT_EQ(control.line(), "OK SAVE 1");
+    EXPECT_EQ(control.line(), "OK ROUTE 2 6");
+    EXPECT_EQ(pty.read(9), (std::vector<uint8_t>{'S', 'A', 'V', 'E', '1', '2', 'V', '6', '.'}));
+    // Its own machine routes it.
+    EXPECT_EQ(again.request({"VIDEO OUTPUT ROUTING:", "4 1"}), "ACK");
+    EXPECT_EQ(pty.read(4), (std::vector<uint8_t>{'2', 'V', '5', '.'}));
+    EXPECT_EQ(linesWith("LOCK OUTPUT 5"), 1u);
+    EXPECT_GE(linesWith("Output 5 is locked by 127.0.0.1: the command is not sent"), 3u);
+    EXPECT_TRUE(pumpUntil([&] { return linesWith("another address holds the lock") == 1; }));
+
+    // Kept across a restart.
+    gateway.reset();
+    const std::string kept = fileText("router.ini");
+    EXPECT_NE(kept.find("[Locks]\r\n5=127.0.0.1\r\n"), std::string::npos) << kept;
+    start();
+    EXPECT_EQ(gateway->Locks()[4], "127.0.0.1");
+    VideohubClient later(hubPort, pump, kOtherMachine);
+    ASSERT_TRUE(later.readDump());
+    EXPECT_EQ(later.locks[4], 'L');
+    // Forced open by anyone.
+    EXPECT_EQ(later.request({"VIDEO OUTPUT LOCKS:", "4 F"}), "ACK");
+    EXPECT_EQ(later.next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "4 U"}));
+    EXPECT_EQ(gateway->Locks()[4], "");
+    EXPECT_EQ(linesWith("FORCE UNLOCK OUTPUT 5"), 1u);
+}
+
+TEST_F(GatewayTest, TheRoutersFriendlyNameIsSetShownAndKept) {
+    const uint16_t hubPort = FreeLoopbackPort();
+    folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(hubPort) + "\r\n");
+    start();
+    auto pump = [this] { host.posted.run(); };
+    VideohubClient setter(hubPort, pump), watcher(hubPort, pump);
+    ASSERT_TRUE(setter.readDump());
+    ASSERT_TRUE(watcher.readDump());
+    EXPECT_EQ(watcher.device["Friendly name"], "LCD Wall Control");
+    EXPECT_EQ(setter.request({"VIDEOHUB DEVICE:", "Friendly name: 大厅 Wall A"}), "ACK");
+    EXPECT_FALSE(watcher.next().empty());
+    EXPECT_EQ(watcher.device["Friendly name"], "大厅 Wall A");
+    EXPECT_EQ(setter.request({"VIDEOHUB DEVICE:", "Friendly name: " + std::string(65, 'x')}), "NAK");
+    EXPECT_EQ(linesWith("DEVICE NAME 大厅 Wall A"), 1u);
+    gateway.reset();
+    start();
+    VideohubClient later(hubPort, pump);
+    ASSERT_TRUE(later.readDump());
+    EXPECT_EQ(later.device["Friendly name"], "大厅 Wall A");
+}
+
 TEST_F(GatewayTest, TheCheckSaysWhatItWouldDoAndEveryProblem) {
     folder.writeFile("lcdwall.ini", "[Port]\r\nPort=COM5\r\n[Control]\r\nListen=4001\r\n");
     GatewayCheck good = CheckGateway(paths(), 1);
@@ -279,11 +361,12 @@ TEST_F(GatewayTest, TheCheckSaysWhatItWouldDoAndEveryProblem) {
     folder.writeFile("ports.ini", "[Network]\r\nCOM20=ssh://rack:22\r\n");
     folder.writeFile("labels.ini", "[Inputs]\r\n40=Camera\r\n");
     folder.writeFile("routing.txt", "outputs=nonsense\n");
+    folder.writeFile("router.ini", "[Locks]\r\n40=127.0.0.1\r\n");
     const GatewayCheck bad = CheckGateway(paths(), 1);
     std::string said;
     for (const std::string& p : bad.problems) said += p + "\n";
-    // The port, both listeners, ports.ini, labels.ini and routing.txt.
-    EXPECT_EQ(bad.problems.size(), 6u) << said;
+    // The port, both listeners, ports.ini, labels.ini, routing.txt, router.ini.
+    EXPECT_EQ(bad.problems.size(), 7u) << said;
     EXPECT_NE(said.find("[Port] Port=COM300 names no COM port"), std::string::npos) << said;
     EXPECT_NE(said.find("[Control] 0.0.0.0:4001 is not a loopback address"), std::string::npos) << said;
 }

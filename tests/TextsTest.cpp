@@ -7,7 +7,7 @@
 namespace {
 
 TEST(Texts, EveryEntryHasBothLanguagesAndOtherIndexesShowEnglish) {
-    for (int name = 0; name <= static_cast<int>(Text::ReloadRefused); ++name) {
+    for (int name = 0; name <= static_cast<int>(Text::RouterFileUnwritable); ++name) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(TextOf(static_cast<Text>(name), 0).empty());
         EXPECT_FALSE(TextOf(static_cast<Text>(name), 1).empty());

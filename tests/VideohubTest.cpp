@@ -50,6 +50,8 @@ std::string Outcome(const std::string& text) {
             for (const auto& [output, what] : request->locks) locks += " " + std::to_string(output) + what;
             return locks;
         }
+        case VideohubRequest::Kind::DeviceName:
+            return "name " + request->deviceName;
     }
     return "?";
 }
@@ -69,6 +71,11 @@ TEST(VideohubBlocks, EachRequestIsUnderstoodOrRefusedWhole) {
         {"labels", "INPUT LABELS:\n2 Camera 3\n3 摄像机 4\n\n", "inputs 2=Camera 3 3=摄像机 4"},
         {"a label cleared", "OUTPUT LABELS:\n4 \n\n", "outputs 4="},
         {"locks", "VIDEO OUTPUT LOCKS:\n5 O\n6 U\n7 F\n\n", "locks 5O 6U 7F"},
+        {"the friendly name", "VIDEOHUB DEVICE:\nFriendly name: Wall A\n\n", "name Wall A"},
+        // Blocks of the document the router has nothing for: asked for, they
+        // are its empty blocks; set, they are refused.
+        {"alarms asked for", "ALARM STATUS:\n\n", "dump ALARM STATUS"},
+        {"serial ports asked for", "SERIAL PORT ROUTING:\n\n", "dump SERIAL PORT ROUTING"},
         // Refused whole.
         {"output 32 (counted from 0)", "VIDEO OUTPUT ROUTING:\n32 0\n\n", "NAK"},
         {"input 32 (counted from 0)", "VIDEO OUTPUT ROUTING:\n0 32\n\n", "NAK"},
@@ -85,6 +92,10 @@ TEST(VideohubBlocks, EachRequestIsUnderstoodOrRefusedWhole) {
         {"ping with lines", "PING:\n1 2\n\n", "NAK"},
         {"an unknown block", "SERIAL PORT ROUTING:\n0 1\n\n", "NAK"},
         {"the device is the server's", "VIDEOHUB DEVICE:\nVideo inputs: 64\n\n", "NAK"},
+        {"a name and more", "VIDEOHUB DEVICE:\nFriendly name: A\nVideo inputs: 64\n\n", "NAK"},
+        {"an empty name", "VIDEOHUB DEVICE:\nFriendly name: \n\n", "NAK"},
+        {"a name with an escape", "VIDEOHUB DEVICE:\nFriendly name: \x1b[2J\n\n", "NAK"},
+        {"a block of no document", "TAKE MODE:\n0 true\n\n", "NAK"},
         {"no colon", "VIDEO OUTPUT ROUTING\n1 1\n\n", "NAK"},
     };
     for (const auto& c : cases) {
@@ -101,6 +112,7 @@ TEST(VideohubBlocks, BlocksEndAtABlankLineAndOneBeyond64KiBOverflows) {
     EXPECT_EQ(feed("\n\nPING:\n"), 0u);  // blank lines between blocks are nothing
     EXPECT_TRUE(splitter.Holding());
     EXPECT_EQ(feed("\nPING:\n\nPI"), 2u);
+    EXPECT_TRUE(splitter.Holding());  // from the block's first byte
     EXPECT_EQ(feed("NG:\n\n"), 1u);
     EXPECT_FALSE(splitter.Holding());
     std::string big = "INPUT LABELS:\n";
@@ -112,12 +124,12 @@ TEST(VideohubBlocks, BlocksEndAtABlankLineAndOneBeyond64KiBOverflows) {
 TEST(VideohubBlocks, TheDumpSaysTheRouterAsTheDocumentDoes) {
     ChannelLabels labels;
     labels.inputs[2] = "Camera 3";
-    std::array<uint64_t, kVideohubChannels> owners{};
-    owners[4] = 7;
-    owners[5] = 9;
+    LockOwners owners;
+    owners[4] = "10.0.0.7";
+    owners[5] = "10.0.0.9";
     RoutingRecord::Routing outputs{};
     outputs[11] = 3;
-    const std::string dump = VideohubDump("0123456789AB", labels, owners, 7, outputs);
+    const std::string dump = VideohubDump("0123456789AB", "", labels, owners, "10.0.0.7", outputs);
     EXPECT_EQ(dump.rfind("PROTOCOL PREAMBLE:\nVersion: 2.8\n\nVIDEOHUB DEVICE:\nDevice present: true\n", 0),
               0u);
     EXPECT_NE(
@@ -213,51 +225,93 @@ protected:
     std::unique_ptr<VideohubServer> server;
 };
 
-TEST_F(VideohubServerTest, LocksAreEachClientsOwnAndEndWithIt) {
+TEST_F(VideohubServerTest, LocksAreTheCoresAndEachClientSeesThemAsItsAddressHoldsThem) {
+    // The core holds the locks (the gateway's tests show whose they are);
+    // here it takes every request, or none while `refuse` says so.
+    LockOwners owners;
+    bool refuse = false;
+    host.lock = [&](const std::string& client, const std::vector<std::pair<int, char>>& locks) {
+        if (refuse) return false;
+        for (const auto& [output, what] : locks)
+            owners[output] = what == 'O' ? ClientIp(client) : std::string();
+        server->LocksChanged(owners);
+        return true;
+    };
     auto a = client();
     auto b = client();
     EXPECT_EQ(a->request({"VIDEO OUTPUT LOCKS:", "5 O"}), "ACK");
     EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 O"}));
-    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 L"}));
-    // Another's lock: neither routed, nor taken, nor released by a plain U.
-    EXPECT_EQ(b->request({"VIDEO OUTPUT ROUTING:", "5 1"}), "NAK");
-    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "5 O"}), "NAK");
-    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "5 U"}), "NAK");
-    EXPECT_EQ(sent, 0u);
-    // Its owner routes it.
-    EXPECT_EQ(a->request({"VIDEO OUTPUT ROUTING:", "5 1"}), "ACK");
-    EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "5 1"}));
-    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT ROUTING:", "5 1"}));
-    EXPECT_EQ(sent, 1u);
-    // Forced open.
-    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "5 F"}), "ACK");
-    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 U"}));
-    EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 U"}));
-    // A lock ends when its client goes.
-    EXPECT_EQ(a->request({"VIDEO OUTPUT LOCKS:", "7 O"}), "ACK");
-    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "7 L"}));
+    // The same address: its lock too.
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "5 O"}));
+    // Another address's, as the core says it is: L.
+    owners[6] = "10.0.0.7";
+    server->LocksChanged(owners);
+    EXPECT_EQ(a->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "6 L"}));
+    // A refusal of the core is a NAK, and the log hears of it.
+    refuse = true;
+    EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:", "6 O"}), "NAK");
+    // A client that goes leaves its address's locks as they are.
     a.reset();
-    EXPECT_EQ(b->next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "7 U"}));
-    // A bare header asks for the block, as the asker sees it.
     EXPECT_EQ(b->request({"VIDEO OUTPUT LOCKS:"}), "ACK");
     const std::vector<std::string> locks = b->next();
     ASSERT_EQ(locks.size(), 33u);
-    EXPECT_EQ(locks[8], "7 U");
+    EXPECT_EQ(locks[6], "5 O");
+    EXPECT_EQ(locks[7], "6 L");
+    // What a router has nothing for is answered at once, never with silence.
+    EXPECT_EQ(b->request({"ALARM STATUS:"}), "ACK");
+    EXPECT_EQ(b->next(), (std::vector<std::string>{"ALARM STATUS:"}));
+    EXPECT_EQ(b->request({"FLY:", "0 1"}), "NAK");
+    const std::lock_guard<std::mutex> guard(host.refusedMutex);
+    ASSERT_EQ(host.refused.size(), 1u);
+    EXPECT_NE(host.refused[0].find(" an unknown block"), std::string::npos);
 }
 
 TEST_F(VideohubServerTest, AnUnendedOrOversizedBlockClosesTheConnection) {
     auto listener = client();  // sends nothing: stays
     auto slow = client();
     slow->sendRaw("VIDEO OUTPUT ROUTING:\n1 1\n");  // no blank line
-    EXPECT_TRUE(slow->closed());
+    EXPECT_EQ(slow->end(), ControlClient::End::Closed);
     auto big = client();
     std::string block = "INPUT LABELS:\n";
     while (block.size() < 70 * 1024) block += "1 yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n";
     big->sendRaw(block + "\n");
-    EXPECT_TRUE(big->closed());
+    EXPECT_EQ(big->end(), ControlClient::End::Closed);  // the rest read and dropped: no reset
     EXPECT_EQ(sent, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(listener->request({"PING:"}), "ACK");
+}
+
+// The wait for a block's end runs from its first byte: a header line never
+// ended holds a place no longer than a whole block may take, and then the
+// place is free for another client.
+TEST_F(VideohubServerTest, ABlockBegunInItsHeaderLineIsClosedInTimeAndItsPlaceFreed) {
+    std::vector<std::unique_ptr<VideohubClient>> seven;
+    for (int k = 0; k < 7; ++k) seven.push_back(client());
+    auto partial = client();
+    partial->sendRaw("VIDEO OUT");
+    EXPECT_EQ(partial->end(), ControlClient::End::Closed);
+    auto next = client();  // the eighth place again, not the refusal
+    EXPECT_EQ(next->request({"PING:"}), "ACK");
+    EXPECT_EQ(seven.front()->request({"PING:"}), "ACK");
+}
+
+// Blocks sent back to back, each within the wait but the bytes never at a
+// block's end between reads, are each given the wait from their own first
+// byte, not from the first block's.
+TEST_F(VideohubServerTest, EachBlockHasTheWaitFromItsOwnFirstByte) {
+    ListenerLimits limits;
+    limits.firstLineMs = 1000;
+    VideohubServer roomy(host, "0123456789AB", limits);
+    const std::string where = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    ASSERT_TRUE(roomy.Start(ParseListenSettings(where, "", ""), MatrixState()).ok());
+    VideohubClient c(roomy.Port(), [this] { pump(); });
+    ASSERT_TRUE(c.readDump());
+    for (const char* piece : {"PING:\n", "\nPING:\n", "\nPING:\n", "\n"}) {
+        if (*piece != 'P') std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        c.sendRaw(piece);
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(c.next(), std::vector<std::string>{"ACK"}) << k;
+    EXPECT_EQ(c.end(100), ControlClient::End::Open);
 }
 
 }  // namespace

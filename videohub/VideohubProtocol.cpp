@@ -11,6 +11,25 @@ const char* const kLocks = "VIDEO OUTPUT LOCKS";
 const char* const kPreamble = "PROTOCOL PREAMBLE";
 const char* const kDevice = "VIDEOHUB DEVICE";
 const char* const kPing = "PING";
+const char* const kFriendlyName = "Friendly name: ";
+
+// The document's blocks the router has nothing for.
+const char* const kEmptyBlocks[] = {
+    "VIDEO INPUT STATUS",
+    "VIDEO OUTPUT STATUS",
+    "MONITORING OUTPUT LABELS",
+    "MONITORING OUTPUT LOCKS",
+    "MONITORING OUTPUT ROUTING",
+    "SERIAL PORT LABELS",
+    "SERIAL PORT LOCKS",
+    "SERIAL PORT ROUTING",
+    "SERIAL PORT DIRECTIONS",
+    "PROCESSING UNIT ROUTING",
+    "FRAME LABELS",
+    "FRAME BUFFER ROUTING",
+    "ALARM STATUS",
+    "CONFIGURATION",
+};
 
 // A channel number on the wire: decimal digits only, 0–31.
 bool ReadChannel(const std::string& text, int& channel) {
@@ -39,6 +58,24 @@ std::string Block(const std::string& header, const std::string& items) {
 }
 
 }  // namespace
+
+const char* const kVideohubDefaultName = "LCD Wall Control";
+
+bool IsEmptyVideohubBlock(const std::string& header) {
+    for (const char* empty : kEmptyBlocks) {
+        if (header == empty) return true;
+    }
+    return false;
+}
+
+bool IsVideohubHeader(const std::string& header) {
+    return header == kRouting || header == kInputLabels || header == kOutputLabels || header == kLocks ||
+           header == kPreamble || header == kDevice || header == kPing || IsEmptyVideohubBlock(header);
+}
+
+std::string EmptyBlock(const std::string& header) {
+    return Block(header, "");
+}
 
 std::vector<VideohubBlock> VideohubBlockSplitter::Feed(const uint8_t* data, size_t size) {
     std::vector<VideohubBlock> blocks;
@@ -80,11 +117,18 @@ std::optional<VideohubRequest> ParseVideohubBlock(const VideohubBlock& block) {
         request.kind = VideohubRequest::Kind::Ping;
         return request;
     }
-    const bool known = header == kRouting || header == kInputLabels || header == kOutputLabels ||
-                       header == kLocks || header == kPreamble || header == kDevice;
-    if (!known) return std::nullopt;
+    if (!IsVideohubHeader(header)) return std::nullopt;
     if (block.lines.empty()) {
         request.kind = VideohubRequest::Kind::Dump;
+        return request;
+    }
+    // Of the device, a client may set the friendly name alone.
+    if (header == kDevice) {
+        if (block.lines.size() != 1 || block.lines[0].rfind(kFriendlyName, 0) != 0) return std::nullopt;
+        request.kind = VideohubRequest::Kind::DeviceName;
+        request.deviceName = block.lines[0].substr(std::string(kFriendlyName).size());
+        if (CheckLabel(request.deviceName) != LabelProblem::None || request.deviceName.empty())
+            return std::nullopt;
         return request;
     }
     for (const std::string& line : block.lines) {
@@ -123,12 +167,14 @@ std::string PreambleBlock() {
     return Block(kPreamble, std::string("Version: ") + kVideohubProtocolVersion + "\n");
 }
 
-std::string DeviceBlock(const std::string& uniqueId) {
+std::string DeviceBlock(const std::string& uniqueId, const std::string& friendlyName) {
     return Block(kDevice,
                  "Device present: true\n"
                  "Model name: LCD Wall Control 32x32\n"
-                 "Friendly name: LCD Wall Control\n"
-                 "Unique ID: " +
+                 "Friendly name: " +
+                     (friendlyName.empty() ? std::string(kVideohubDefaultName) : friendlyName) +
+                     "\n"
+                     "Unique ID: " +
                      uniqueId +
                      "\n"
                      "Video inputs: 32\n"
@@ -154,11 +200,10 @@ std::string LabelsBlock(bool inputs, const ChannelLabels& labels, const std::vec
     return Block(inputs ? kInputLabels : kOutputLabels, items);
 }
 
-std::string LocksBlock(const std::array<uint64_t, kVideohubChannels>& owners, uint64_t viewer,
-                       const std::vector<int>& only) {
+std::string LocksBlock(const LockOwners& owners, const std::string& viewer, const std::vector<int>& only) {
     std::string items;
     for (const int k : only.empty() ? Every() : only) {
-        const char state = owners[k] == 0 ? 'U' : owners[k] == viewer ? 'O' : 'L';
+        const char state = owners[k].empty() ? 'U' : owners[k] == viewer ? 'O' : 'L';
         items += std::to_string(k) + " " + state + "\n";
     }
     return Block(kLocks, items);
@@ -172,9 +217,10 @@ std::string RoutingBlock(const RoutingRecord::Routing& outputs, const std::vecto
     return Block(kRouting, items);
 }
 
-std::string VideohubDump(const std::string& uniqueId, const ChannelLabels& labels,
-                         const std::array<uint64_t, kVideohubChannels>& owners, uint64_t viewer,
+std::string VideohubDump(const std::string& uniqueId, const std::string& friendlyName,
+                         const ChannelLabels& labels, const LockOwners& owners, const std::string& viewer,
                          const RoutingRecord::Routing& outputs) {
-    return PreambleBlock() + DeviceBlock(uniqueId) + LabelsBlock(true, labels) + LabelsBlock(false, labels) +
-           LocksBlock(owners, viewer) + RoutingBlock(outputs) + "END PRELUDE:\n\n";
+    return PreambleBlock() + DeviceBlock(uniqueId, friendlyName) + LabelsBlock(true, labels) +
+           LabelsBlock(false, labels) + LocksBlock(owners, viewer) + RoutingBlock(outputs) +
+           "END PRELUDE:\n\n";
 }

@@ -11,13 +11,15 @@ struct VideohubState {
     std::string uniqueId;
     RoutingRecord::Routing outputs{};  // as the clients were told
     ChannelLabels labels;
-    std::array<uint64_t, kVideohubChannels> owners{};  // each output's lock: the client, 0 none
+    LockOwners locks;        // each output's lock: the address holding it
+    std::string deviceName;  // the friendly name, empty: the router's own
 
-    // While a client's block runs on the panel's thread: that client, and
+    // While a client's block runs on the core's thread: that client, and
     // what changed meanwhile, which it gets after its ACK and the others at
     // once when the block is done.
     uint64_t requester = 0;
-    std::vector<int> changedOutputs, changedInputNames, changedOutputNames;
+    std::vector<int> changedOutputs, changedInputNames, changedOutputNames, changedLocks;
+    bool deviceChanged = false;
 };
 
 namespace {
@@ -28,14 +30,41 @@ void Note(Channels& channels, int k) {
     if (std::find(channels.begin(), channels.end(), k) == channels.end()) channels.push_back(k);
 }
 
-// The changes as blocks, as `viewer` is to see them.
-std::string ChangeBlocks(const VideohubState& s, const Channels& outputs, const Channels& inputNames,
-                         const Channels& outputNames) {
+// What changed, by kind.
+struct Changes {
+    Channels outputs, inputNames, outputNames, locks;
+    bool device = false;
+    bool Empty() const {
+        return outputs.empty() && inputNames.empty() && outputNames.empty() && locks.empty() && !device;
+    }
+};
+
+// The changes as blocks, as the client at `viewer` (its address) is to see
+// them.
+std::string ChangeBlocks(const VideohubState& s, const Changes& c, const std::string& viewer) {
     std::string text;
-    if (!inputNames.empty()) text += LabelsBlock(true, s.labels, inputNames);
-    if (!outputNames.empty()) text += LabelsBlock(false, s.labels, outputNames);
-    if (!outputs.empty()) text += RoutingBlock(s.outputs, outputs);
+    if (c.device) text += DeviceBlock(s.uniqueId, s.deviceName);
+    if (!c.inputNames.empty()) text += LabelsBlock(true, s.labels, c.inputNames);
+    if (!c.outputNames.empty()) text += LabelsBlock(false, s.labels, c.outputNames);
+    if (!c.locks.empty()) text += LocksBlock(s.locks, viewer, c.locks);
+    if (!c.outputs.empty()) text += RoutingBlock(s.outputs, c.outputs);
     return text;
+}
+
+// Tells every client but `except` (0: none) of the changes, each as it sees
+// them.
+void Tell(ClientServer& server, const std::shared_ptr<VideohubState>& state, const Changes& changes,
+          uint64_t except) {
+    if (changes.Empty()) return;
+    server.ForEachClient([&](ClientSession&, ClientContext& other) {
+        if (other.Id() == except) return;
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            text = ChangeBlocks(*state, changes, ClientIp(other.Address()));
+        }
+        other.Send(text);
+    });
 }
 
 // One Videohub client.
@@ -47,19 +76,22 @@ public:
 
     void Opened(ClientContext& client) override {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        client.Reply(
-            VideohubDump(m_state->uniqueId, m_state->labels, m_state->owners, client.Id(), m_state->outputs));
+        client.Reply(VideohubDump(m_state->uniqueId, m_state->deviceName, m_state->labels, m_state->locks,
+                                  ClientIp(client.Address()), m_state->outputs));
     }
     void Received(const uint8_t* data, size_t size, ClientContext& client) override {
-        for (const VideohubBlock& block : m_splitter.Feed(data, size)) Take(block, client);
+        const std::vector<VideohubBlock> blocks = m_splitter.Feed(data, size);
+        for (const VideohubBlock& block : blocks) Take(block, client);
         if (m_splitter.Overflowed()) {
             // A block beyond 64 KiB is no request of this protocol.
             client.CloseWhenAnswered();
             return;
         }
+        // The wait runs from a block's first byte: one still held after
+        // others ended in these bytes began in them.
         if (!m_splitter.Holding()) {
             m_blockDue.reset();
-        } else if (!m_blockDue) {
+        } else if (!m_blockDue || !blocks.empty()) {
             m_blockDue = ServerClock::now() + std::chrono::milliseconds(m_blockEndMs);
         }
     }
@@ -67,29 +99,12 @@ public:
     // a client that sends nothing may listen for as long as it likes.
     std::optional<ServerClock::time_point> Deadline() const override { return m_blockDue; }
     void Expired(ClientContext& client) override { client.CloseWhenAnswered(); }
-    // Its locks end with it.
-    void Closed(ClientContext& client) override {
-        Channels released;
-        std::array<uint64_t, kVideohubChannels> owners{};
-        {
-            std::lock_guard<std::mutex> lock(m_state->mutex);
-            for (int k = 0; k < kVideohubChannels; ++k) {
-                if (m_state->owners[k] != client.Id()) continue;
-                m_state->owners[k] = 0;
-                released.push_back(k);
-            }
-            owners = m_state->owners;
-        }
-        if (released.empty()) return;
-        client.ForEachClient([&](ClientSession&, ClientContext& other) {
-            if (other.Id() != client.Id()) other.Send(LocksBlock(owners, other.Id(), released));
-        });
-    }
+    // Its locks stay: they are its address's, until it or another takes
+    // them away.
 
 private:
     void Take(const VideohubBlock& block, ClientContext& client);
-    void Lock(const VideohubRequest& request, ClientContext& client);
-    void SubmitBlock(ClientContext& client, std::function<bool()> work);
+    void SubmitBlock(ClientContext& client, const std::string& header, std::function<bool()> work);
 
     std::shared_ptr<VideohubState> m_state;
     ListenerHost* m_host;    // outlives the server
@@ -102,6 +117,13 @@ private:
 void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
     const std::optional<VideohubRequest> request = ParseVideohubBlock(block);
     if (!request) {
+        // Named in the log by its header alone, never by what it holds.
+        const std::string header = block.header.empty() || block.header.back() != ':'
+                                       ? std::string("a block without a header")
+                                       : block.header.substr(0, block.header.size() - 1);
+        const bool known = header != "a block without a header" && IsVideohubHeader(header);
+        m_host->Refused(client.Address(), known ? header : "an unknown block",
+                        known ? Refusal::Malformed : Refusal::Unknown);
         client.Reply(NakText());
         return;
     }
@@ -110,35 +132,40 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
             client.Reply(AckText());
             return;
         case VideohubRequest::Kind::Dump:
-            client.ReplyWhenDue([state = m_state, header = request->header, viewer = client.Id()] {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                std::string blockText;
-                if (header == "PROTOCOL PREAMBLE") blockText = PreambleBlock();
-                if (header == "VIDEOHUB DEVICE") blockText = DeviceBlock(state->uniqueId);
-                if (header == "INPUT LABELS") blockText = LabelsBlock(true, state->labels);
-                if (header == "OUTPUT LABELS") blockText = LabelsBlock(false, state->labels);
-                if (header == "VIDEO OUTPUT LOCKS") blockText = LocksBlock(state->owners, viewer);
-                if (header == "VIDEO OUTPUT ROUTING") blockText = RoutingBlock(state->outputs);
-                return AckText() + blockText;
-            });
+            client.ReplyWhenDue(
+                [state = m_state, header = request->header, viewer = ClientIp(client.Address())] {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    std::string blockText;
+                    if (header == "PROTOCOL PREAMBLE") blockText = PreambleBlock();
+                    if (header == "VIDEOHUB DEVICE")
+                        blockText = DeviceBlock(state->uniqueId, state->deviceName);
+                    if (header == "INPUT LABELS") blockText = LabelsBlock(true, state->labels);
+                    if (header == "OUTPUT LABELS") blockText = LabelsBlock(false, state->labels);
+                    if (header == "VIDEO OUTPUT LOCKS") blockText = LocksBlock(state->locks, viewer);
+                    if (header == "VIDEO OUTPUT ROUTING") blockText = RoutingBlock(state->outputs);
+                    if (IsEmptyVideohubBlock(header)) blockText = EmptyBlock(header);
+                    return AckText() + blockText;
+                });
             return;
         case VideohubRequest::Kind::Locks:
-            Lock(*request, client);
+            SubmitBlock(client, request->header,
+                        [host = m_host, address = client.Address(), locks = request->locks] {
+                            return host->Lock(address, locks);
+                        });
+            return;
+        case VideohubRequest::Kind::DeviceName:
+            SubmitBlock(client, request->header,
+                        [host = m_host, address = client.Address(), name = request->deviceName] {
+                            return host->SetDeviceName(address, name);
+                        });
             return;
         case VideohubRequest::Kind::Routing: {
             std::vector<MatrixCommand> routes;
             for (const auto& [output, input] : request->routes)
                 routes.push_back(MatrixCommand::Route(input + 1, output + 1));
-            SubmitBlock(client, [state = m_state, host = m_host, address = client.Address(), id = client.Id(),
-                                 outputs = request->routes, routes] {
-                {
-                    // An output another client holds is not this client's to route.
-                    std::lock_guard<std::mutex> lock(state->mutex);
-                    for (const auto& route : outputs) {
-                        const uint64_t owner = state->owners[route.first];
-                        if (owner != 0 && owner != id) return false;
-                    }
-                }
+            // An output another address holds is refused by the core, for
+            // every listener alike: then none of them is sent.
+            SubmitBlock(client, request->header, [host = m_host, address = client.Address(), routes] {
                 return host->RunAll(address, routes) == CommandOutcome::Sent;
             });
             return;
@@ -149,7 +176,7 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
             std::vector<std::pair<int, std::string>> names;
             for (const auto& [channel, name] : request->labels)
                 names.emplace_back(channel, StoredLabel(inputs, channel, name));
-            SubmitBlock(client, [host = m_host, address = client.Address(), inputs, names] {
+            SubmitBlock(client, request->header, [host = m_host, address = client.Address(), inputs, names] {
                 return host->NameChannels(address, inputs, names);
             });
             return;
@@ -157,63 +184,38 @@ void VideohubSession::Take(const VideohubBlock& block, ClientContext& client) {
     }
 }
 
-// Runs a block's work on the panel's thread: ACK or NAK, then what changed
-// meanwhile, which the other clients get at once.
-void VideohubSession::SubmitBlock(ClientContext& client, std::function<bool()> work) {
-    const bool taken =
-        client.Submit([state = m_state, server = m_server, id = client.Id(), work = std::move(work)] {
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->requester = id;
-                state->changedOutputs.clear();
-                state->changedInputNames.clear();
-                state->changedOutputNames.clear();
-            }
-            const bool ok = work();
-            std::string changes;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->requester = 0;
-                changes = ChangeBlocks(*state, state->changedOutputs, state->changedInputNames,
-                                       state->changedOutputNames);
-            }
-            if (!changes.empty()) {
-                server->ForEachClient([&](ClientSession&, ClientContext& other) {
-                    if (other.Id() != id) other.Send(changes);
-                });
-            }
-            return (ok ? AckText() : NakText()) + changes;
-        });
-    if (!taken) client.Reply(NakText());
-}
-
-void VideohubSession::Lock(const VideohubRequest& request, ClientContext& client) {
-    Channels changed;
-    std::array<uint64_t, kVideohubChannels> owners{};
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        // Taking or releasing another client's lock is refused whole; only
-        // 'F' takes it away.
-        for (const auto& [output, what] : request.locks) {
-            const uint64_t owner = m_state->owners[output];
-            if ((what == 'O' || what == 'U') && owner != 0 && owner != client.Id()) {
-                client.Reply(NakText());
-                return;
-            }
+// Runs a block's work on the core's thread: ACK or NAK, then what changed
+// meanwhile, which the other clients get at once, each as it sees it.
+void VideohubSession::SubmitBlock(ClientContext& client, const std::string& header,
+                                  std::function<bool()> work) {
+    const bool taken = client.Submit([state = m_state, server = m_server, id = client.Id(),
+                                      viewer = ClientIp(client.Address()), work = std::move(work)] {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->requester = id;
+            state->changedOutputs.clear();
+            state->changedInputNames.clear();
+            state->changedOutputNames.clear();
+            state->changedLocks.clear();
+            state->deviceChanged = false;
         }
-        for (const auto& [output, what] : request.locks) {
-            const uint64_t now = what == 'O' ? client.Id() : 0;
-            if (m_state->owners[output] == now) continue;
-            m_state->owners[output] = now;
-            Note(changed, output);
+        const bool ok = work();
+        Changes changes;
+        std::string mine;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->requester = 0;
+            changes = Changes{state->changedOutputs, state->changedInputNames, state->changedOutputNames,
+                              state->changedLocks, state->deviceChanged};
+            mine = ChangeBlocks(*state, changes, viewer);
         }
-        owners = m_state->owners;
-    }
-    client.Reply(AckText() + (changed.empty() ? std::string() : LocksBlock(owners, client.Id(), changed)));
-    if (changed.empty()) return;
-    client.ForEachClient([&](ClientSession&, ClientContext& other) {
-        if (other.Id() != client.Id()) other.Send(LocksBlock(owners, other.Id(), changed));
+        Tell(*server, state, changes, id);
+        return (ok ? AckText() : NakText()) + mine;
     });
+    if (!taken) {
+        m_host->Refused(client.Address(), header, Refusal::Busy);
+        client.Reply(NakText());
+    }
 }
 
 }  // namespace
@@ -240,6 +242,8 @@ SocketStatus VideohubServer::Start(const ListenSettings& settings, const MatrixS
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->outputs = state.outputs;
         m_state->labels = state.labels;
+        m_state->locks = state.locks;
+        m_state->deviceName = state.deviceName;
     }
     return m_server->Start(settings);
 }
@@ -268,24 +272,52 @@ void VideohubServer::RoutingChanged(const MatrixCommand&, const RoutingRecord::R
 }
 
 void VideohubServer::NamesChanged(const ChannelLabels& labels) {
-    std::string changes;
+    Changes changes;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        Channels inputs, outputs;
         for (int k = 0; k < kVideohubChannels; ++k) {
-            if (labels.inputs[k] != m_state->labels.inputs[k]) inputs.push_back(k);
-            if (labels.outputs[k] != m_state->labels.outputs[k]) outputs.push_back(k);
+            if (labels.inputs[k] != m_state->labels.inputs[k]) changes.inputNames.push_back(k);
+            if (labels.outputs[k] != m_state->labels.outputs[k]) changes.outputNames.push_back(k);
         }
         m_state->labels = labels;
         if (m_state->requester != 0) {
-            for (const int k : inputs) Note(m_state->changedInputNames, k);
-            for (const int k : outputs) Note(m_state->changedOutputNames, k);
+            for (const int k : changes.inputNames) Note(m_state->changedInputNames, k);
+            for (const int k : changes.outputNames) Note(m_state->changedOutputNames, k);
             return;
         }
-        changes = ChangeBlocks(*m_state, {}, inputs, outputs);
     }
-    if (!changes.empty() && m_server)
-        m_server->ForEachClient([&](ClientSession&, ClientContext& client) { client.Send(changes); });
+    if (m_server) Tell(*m_server, m_state, changes, 0);
+}
+
+void VideohubServer::LocksChanged(const LockOwners& locks) {
+    Changes changes;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        for (int k = 0; k < kVideohubChannels; ++k) {
+            if (locks[k] != m_state->locks[k]) changes.locks.push_back(k);
+        }
+        m_state->locks = locks;
+        if (m_state->requester != 0) {
+            for (const int k : changes.locks) Note(m_state->changedLocks, k);
+            return;
+        }
+    }
+    if (m_server) Tell(*m_server, m_state, changes, 0);
+}
+
+void VideohubServer::DeviceNameChanged(const std::string& name) {
+    Changes changes;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (name == m_state->deviceName) return;
+        m_state->deviceName = name;
+        if (m_state->requester != 0) {
+            m_state->deviceChanged = true;
+            return;
+        }
+        changes.device = true;
+    }
+    if (m_server) Tell(*m_server, m_state, changes, 0);
 }
 
 std::string VideohubUniqueId(const std::string& seed) {

@@ -29,6 +29,10 @@ public:
     void RoutingChanged(const MatrixCommand& command, const RoutingRecord::Routing& outputs) override;
     // The names that changed go to every client.
     void NamesChanged(const ChannelLabels& labels) override;
+    // The locks that changed go to every client, each as it sees them; the
+    // friendly name too.
+    void LocksChanged(const LockOwners& locks) override;
+    void DeviceNameChanged(const std::string& name) override;
     void Stop() override { m_server.reset(); }
 
 private:

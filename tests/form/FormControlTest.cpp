@@ -385,14 +385,20 @@ TEST_F(ControlFormTest, EightClientsAndTheWindowAtOnceReconcile) {
     // went through all the same.
     EXPECT_GT(busy, 0);
     EXPECT_GT(ok, 0);
-    // The log: a client line and an echo per OK, an echo per window route.
-    int clientLines = 0, echoes = 0;
+    // The log: a client line and an echo per OK, an echo per window route,
+    // and a line for each command refused as busy.
+    int clientLines = 0, busyLines = 0, echoes = 0;
     for (size_t n = 0; n < view.log.size(); ++n) {
         const std::string line = view.LogText(n);
-        if (line.rfind("Client 127.0.0.1:", 0) == 0) ++clientLines;
+        if (line.find(" refused, too many requests wait") != std::string::npos) {
+            ++busyLines;
+        } else if (line.rfind("Client 127.0.0.1:", 0) == 0) {
+            ++clientLines;
+        }
         if (line.rfind("CMD: ", 0) == 0) ++echoes;
     }
     EXPECT_EQ(clientLines, ok);
+    EXPECT_EQ(busyLines, busy);
     EXPECT_EQ(echoes, ok + windowRoutes);
     RecordProperty("ok", ok);
     RecordProperty("busy", busy);

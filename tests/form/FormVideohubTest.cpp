@@ -147,7 +147,20 @@ TEST_F(VideohubFormTest, ANakedBlockSendsNothing) {
         EXPECT_EQ(c->next(), (Block{"NAK"}));
     }
     EXPECT_EQ(sent(1), "");
-    EXPECT_EQ(view.log.size(), before);
+    // Each refusal is a line naming the block and why, never its bytes.
+    view.RunPosted();
+    ASSERT_EQ(view.log.size(), before + std::size(bad));
+    for (size_t n = before; n < view.log.size(); ++n) {
+        const std::string line = view.LogText(n);
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(" refused, "), std::string::npos);
+        EXPECT_EQ(line.find_first_of(std::string("\x00\x05\x06", 3)), std::string::npos);
+    }
+    EXPECT_NE(
+        view.LogText(before).find(": VIDEO OUTPUT ROUTING refused, a line is not understood or out of range"),
+        std::string::npos);
+    EXPECT_NE(view.LogText(view.log.size() - 1).find(": an unknown block refused, the panel has none"),
+              std::string::npos);
     // Still served afterwards.
     EXPECT_EQ(c->request({"VIDEO OUTPUT ROUTING:", "0 0"}), "ACK");
     EXPECT_EQ(sent(4), "1V1.");

@@ -11,9 +11,12 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-ControlClient::ControlClient(uint16_t port, std::function<void()> idle, const std::vector<uint8_t>& ip)
+ControlClient::ControlClient(uint16_t port, std::function<void()> idle, const std::vector<uint8_t>& ip,
+                             const std::vector<uint8_t>& from)
     : m_idle(std::move(idle)) {
-    SocketStatus status = m_socket.StartConnect(AddressOf({ip, port}));
+    SocketAddress local;
+    if (!from.empty()) local = AddressOf({from, 0});
+    SocketStatus status = m_socket.StartConnect(AddressOf({ip, port}), from.empty() ? nullptr : &local);
     const Clock::time_point end = Clock::now() + std::chrono::seconds(3);
     while (status.error == SocketError::WouldBlock && Clock::now() < end) {
         if (m_socket.WaitWritable(10)) status = m_socket.ConnectResult();
@@ -50,6 +53,10 @@ bool ControlClient::fill(int timeoutMs) {
         }
         if (status.error != SocketError::WouldBlock) {
             m_ended = true;
+            // A reset that came after the end of the stream is no error of
+            // the read: the socket's pending error tells it.
+            const bool streamEnd = status.error == SocketError::Closed && status.systemError == 0;
+            m_reset = !streamEnd || !m_socket.ConnectResult().ok();
             return false;
         }
         if (Clock::now() >= end) return false;
@@ -103,8 +110,19 @@ bool ControlClient::closed(int timeoutMs) {
     return m_ended;
 }
 
+ControlClient::End ControlClient::end(int timeoutMs) {
+    if (!closed(timeoutMs)) return End::Open;
+    return m_reset ? End::Reset : End::Closed;
+}
+
 void ControlClient::shutdownSend() {
     m_socket.ShutdownSend();
+}
+
+std::ostream& operator<<(std::ostream& out, ControlClient::End end) {
+    return out << (end == ControlClient::End::Closed  ? "Closed"
+                   : end == ControlClient::End::Reset ? "Reset"
+                                                      : "Open");
 }
 
 uint16_t FreeLoopbackPort() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@
 // whose window thread must keep running the server's work pumps it there).
 class ControlClient {
 public:
+    // `from`, when given, is the client's own address (127.0.0.2: another
+    // machine as the server sees it).
     explicit ControlClient(uint16_t port, std::function<void()> idle = {},
-                           const std::vector<uint8_t>& ip = {127, 0, 0, 1});
+                           const std::vector<uint8_t>& ip = {127, 0, 0, 1},
+                           const std::vector<uint8_t>& from = {});
 
     bool connected() const { return m_connected; }
     // Sends the bytes as they are (no line end is added).
@@ -28,6 +32,12 @@ public:
     // Whether the server closed the connection, waiting up to `timeoutMs`
     // for it; what arrived meanwhile is kept for line().
     bool closed(int timeoutMs = 3000);
+    // How the server ended the connection, as closed() waits for it: with the
+    // end of its stream after all it sent (Closed), or with a reset, which
+    // makes many clients' systems drop what they had not read yet (Reset,
+    // also when the reset came after the end); Open while neither came.
+    enum class End { Open, Closed, Reset };
+    End end(int timeoutMs = 3000);
     // Ends the sending half: the server sees the end of the commands.
     void shutdownSend();
     void close() { m_socket.Close(); }
@@ -40,8 +50,12 @@ private:
     std::function<void()> m_idle;
     bool m_connected = false;
     bool m_ended = false;
+    bool m_reset = false;
     std::string m_buffer;
 };
+
+// "Closed", "Reset", "Open", for a test's messages.
+std::ostream& operator<<(std::ostream& out, ControlClient::End end);
 
 // A port on 127.0.0.1 that nothing listens on now, for a server of the
 // test's own to take.

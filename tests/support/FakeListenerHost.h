@@ -4,6 +4,7 @@
 #include "listeners/Listener.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,4 +35,16 @@ public:
                       const std::vector<std::pair<int, std::string>>& names) override {
         return name ? name(client, inputs, names) : true;
     }
+    bool Lock(const std::string& client, const std::vector<std::pair<int, char>>& locks) override {
+        return lock ? lock(client, locks) : true;
+    }
+    bool SetDeviceName(const std::string&, const std::string&) override { return true; }
+    void Refused(const std::string& client, const std::string& what, Refusal) override {
+        const std::lock_guard<std::mutex> guard(refusedMutex);
+        refused.push_back(client + " " + what);
+    }
+
+    std::function<bool(const std::string& client, const std::vector<std::pair<int, char>>& locks)> lock;
+    std::mutex refusedMutex;
+    std::vector<std::string> refused;  // "client what", from any thread
 };

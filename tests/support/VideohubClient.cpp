@@ -18,7 +18,8 @@ bool Item(const std::string& line, int& number, std::string& rest) {
 
 }  // namespace
 
-VideohubClient::VideohubClient(uint16_t port, std::function<void()> idle) : m_client(port, std::move(idle)) {}
+VideohubClient::VideohubClient(uint16_t port, std::function<void()> idle, const std::vector<uint8_t>& from)
+    : m_client(port, std::move(idle), {127, 0, 0, 1}, from) {}
 
 void VideohubClient::fold(const std::vector<std::string>& block) {
     if (block.empty()) return;

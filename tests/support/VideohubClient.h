@@ -15,7 +15,9 @@
 // local representation"). Unknown blocks and fields are ignored.
 class VideohubClient {
 public:
-    explicit VideohubClient(uint16_t port, std::function<void()> idle = {});
+    // `from`: the client's own address, as for ControlClient.
+    explicit VideohubClient(uint16_t port, std::function<void()> idle = {},
+                            const std::vector<uint8_t>& from = {});
 
     bool connected() const { return m_client.connected(); }
     // Reads the dump; false when it did not come whole in time.
@@ -29,6 +31,7 @@ public:
     // Bytes as they are.
     void sendRaw(const std::string& bytes) { m_client.send(bytes); }
     bool closed(int timeoutMs = 3000) { return m_client.closed(timeoutMs); }
+    ControlClient::End end(int timeoutMs = 3000) { return m_client.end(timeoutMs); }
 
     std::string version;
     std::map<std::string, std::string> device;  // "Video inputs" → "32"
