@@ -2,6 +2,7 @@
 
 #include "network/TcpListener.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -58,7 +59,13 @@ struct ClientServer::Core : std::enable_shared_from_this<ClientServer::Core> {
         }
         bool Submit(std::function<std::string()> work) override;
         void Send(const std::string& text) override {
-            if (!closing) unsent += text;
+            if (closing) return;
+            // After every reply already made, before those still being
+            // made: the client reads the changes in the order they were made.
+            const auto making = std::find_if(replies.begin(), replies.end(), [](const QueuedReply& reply) {
+                return reply.kind == QueuedReply::Kind::Waiting;
+            });
+            replies.insert(making, {QueuedReply::Kind::Ready, text, {}, 0});
         }
         void CloseWhenAnswered() override { closing = true; }
         const std::string& Address() const override { return address; }

@@ -52,7 +52,9 @@ public:
     // this place. False, with nothing handed over, when the bound of waiting
     // work is reached.
     virtual bool Submit(std::function<std::string()> work) = 0;
-    // Bytes sent at once, between replies, never inside one (events).
+    // Bytes sent between replies, never inside one (events, changes): after
+    // every reply already made, before any still being made, so that no
+    // change overtakes a reply made before it.
     virtual void Send(const std::string& text) = 0;
     // Closes the connection once every reply is out.
     virtual void CloseWhenAnswered() = 0;

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -321,6 +322,68 @@ TEST_F(GatewayTest, ALockIsItsAddresssUntilReleasedOrForcedAndOutlivesARestart) 
     EXPECT_EQ(later.next(), (std::vector<std::string>{"VIDEO OUTPUT LOCKS:", "4 U"}));
     EXPECT_EQ(gateway->Locks()[4], "");
     EXPECT_EQ(linesWith("FORCE UNLOCK OUTPUT 5"), 1u);
+}
+
+TEST_F(GatewayTest, PipelinedBlocksAgainstAnothersForcesLeaveEveryClientsPictureTheRouters) {
+    Pty pty;
+    folder.symlink(pty.slavePath(), "ports/com5");
+    const uint16_t hubPort = FreeLoopbackPort();
+    folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(hubPort) + "\r\n");
+    start();
+    ASSERT_TRUE(gateway->OpenPort(5));
+    std::atomic<bool> draining{true};
+    std::thread device([&] {  // the far end takes what it is sent
+        while (draining) pty.drain(20);
+    });
+    // The gateway's thread runs beside the clients, as the window's would.
+    std::atomic<bool> running{true};
+    std::thread core([&] {
+        while (running) {
+            host.posted.run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    VideohubClient a(hubPort), b(hubPort, {}, kOtherMachine), watcher(hubPort, {}, kOtherMachine);
+    ASSERT_TRUE(a.readDump());
+    ASSERT_TRUE(b.readDump());
+    ASSERT_TRUE(watcher.readDump());
+    // Each sends its blocks without waiting for their answers: A takes and
+    // releases locks and routes, B forces them open and routes the same
+    // outputs.
+    std::string fromA, fromB;
+    for (int round = 0; round < 60; ++round) {
+        const std::string output = std::to_string(round % 4);
+        fromA += "VIDEO OUTPUT LOCKS:\n" + output + " O\n\nVIDEO OUTPUT ROUTING:\n" + output + " " +
+                 std::to_string(round % 7) + "\n\n";
+        if (round % 3 == 0) fromA += "VIDEO OUTPUT LOCKS:\n" + output + " U\n\n";
+        fromB += "VIDEO OUTPUT LOCKS:\n" + output + " F\n\nVIDEO OUTPUT ROUTING:\n" + output + " " +
+                 std::to_string(round % 5 + 10) + "\n\n";
+    }
+    std::thread sendA([&] { a.sendRaw(fromA); });
+    std::thread sendB([&] { b.sendRaw(fromB); });
+    sendA.join();
+    sendB.join();
+    // Everything read, folded in the order it came.
+    for (VideohubClient* c : {&a, &b, &watcher}) {
+        while (!c->next(500).empty()) {
+        }
+    }
+    running = false;
+    core.join();
+    draining = false;
+    device.join();
+    const LockOwners& owners = gateway->Locks();
+    const RoutingRecord::Routing& outputs = gateway->Record().outputs;
+    for (const auto& [c, ip] : {std::pair<VideohubClient*, std::string>{&a, "127.0.0.1"},
+                                {&b, "127.0.0.2"},
+                                {&watcher, "127.0.0.2"}}) {
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE("output " + std::to_string(k) + " as " + ip + " sees it");
+            const char lock = owners[k].empty() ? 'U' : owners[k] == ip ? 'O' : 'L';
+            EXPECT_EQ(c->locks[k], lock);
+            EXPECT_EQ(c->routing[k], outputs[k] == 0 ? 0 : outputs[k] - 1);
+        }
+    }
 }
 
 TEST_F(GatewayTest, TheRoutersFriendlyNameIsSetShownAndKept) {
