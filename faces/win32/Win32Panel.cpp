@@ -461,6 +461,12 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (work && *work) (*work)();
             return 0;
         }
+        case WM_QUERYENDSESSION:
+            // The panel never holds the session up: it ends with it.
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) EndSession();
+            return 0;
         case WM_CLOSE:
             DestroyWindow(m_window);
             return 0;
@@ -472,6 +478,26 @@ LRESULT Win32Panel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void Win32Panel::EndSession() {
+    // Windows may end the process as soon as this message has been handled:
+    // the form goes now, as it goes once the window is closed (the port
+    // closed, the listeners stopped, the log file written), and the message
+    // loop ends, should the process be left to run.
+    if (m_form && m_boxesOpen > 0) {
+        // A handler of the form waits for the box beneath this message, and
+        // the form cannot go from under it: the port at least is closed for
+        // the next program. The box ends with the message loop; the form
+        // then goes as after a close.
+        m_form->Core().ClosePort();
+    } else if (m_form && m_sessionEnd) {
+        const std::function<void()> endForm = std::move(m_sessionEnd);
+        m_sessionEnd = nullptr;
+        m_form = nullptr;  // no event reaches the form once it is gone
+        endForm();
+    }
+    PostQuitMessage(0);
 }
 
 bool Win32Panel::IsIgnoredKey(const MSG& message) {
@@ -699,8 +725,10 @@ void Win32Panel::SetLanguage(uint8_t languageIndex) {
 
 void Win32Panel::ShowMessageBox(BoxIcon icon, const std::string& title, const std::string& text) {
     const HWND owner = m_window && IsWindowVisible(m_window) ? m_window : nullptr;
+    ++m_boxesOpen;
     MessageBoxW(owner, Widen(text).c_str(), Widen(title).c_str(),
                 MB_OK | (icon == BoxIcon::Critical ? MB_ICONERROR : MB_ICONINFORMATION));
+    --m_boxesOpen;
 }
 
 void Win32Panel::ShowLogo(const Picture& picture) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
 
     // Sends the controls' events to `form` from now on; nullptr stops them.
     void Connect(TForm1* form) { m_form = form; }
+    // What ends the connected form when the session ends (a logout, a
+    // shutdown): run while WM_ENDSESSION is handled, as Windows may end the
+    // process as soon as it has been, and the message loop ends after it.
+    // Empty: the session's end only ends the message loop.
+    void SetSessionEnd(std::function<void()> endForm) { m_sessionEnd = std::move(endForm); }
     void Show(int showCommand);
     // Runs the message loop until the window is closed, with the keyboard
     // handled as on a dialog (Tab, Enter, Space, arrows).
@@ -69,6 +75,8 @@ private:
     static LRESULT CALLBACK CompletingEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
                                                UINT_PTR list, DWORD_PTR panel);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_ENDSESSION for a session that ends.
+    void EndSession();
     void CreateControls();
     // Makes the control's window at its place and in its font, and keeps it
     // in m_controls.
@@ -134,6 +142,9 @@ private:
     };
     std::array<std::optional<DrawnLabel>, kControlCount> m_labels{};
     TForm1* m_form = nullptr;
+    std::function<void()> m_sessionEnd;
+    // Message boxes open: a handler of the form waits under each.
+    int m_boxesOpen = 0;
     Picture m_logo;
     bool m_quitOnDestroy = true;
     HWND m_toolTip = nullptr;

@@ -795,6 +795,46 @@ TEST_F(WindowWinTest, ALinkTheServerEndsWhileIdleShowsAtOnce) {
               L"COM50 = tcp://127.0.0.1:" + std::to_wstring(server.Port()) + L": the connection was lost");
 }
 
+// The session's end (a logout, a shutdown): Windows may end the process as
+// soon as WM_ENDSESSION has been handled, so the form goes while it is, as
+// it goes after a close: the port closed and free for the next panel, the
+// log file written, the record kept; then the message loop ends.
+TEST_F(WindowWinTest, TheSessionsEndEndsTheFormBeforeWindowsEndsTheProcess) {
+    folder.writeFile("lcdwall.ini", "[Log]\r\nFolder=logs\r\n");
+    startWindow();
+    panel->SetSessionEnd([this] { form.reset(); });
+    connect();
+    select(C::ComboBox2, 6);
+    select(C::ComboBox3, 0);
+    click(C::Button6);
+    EXPECT_EQ(readBack(4), (B{'7', 'V', '1', '.'}));
+
+    // Asked, or ended after all by another program's refusal: the panel
+    // stays as it is.
+    EXPECT_EQ(SendMessageW(panel->Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(panel->Window(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    MSG quit;
+    EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Core().Port().IsOpened());
+
+    SendMessageW(panel->Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    std::string logged;
+    for (const auto& file : std::filesystem::directory_iterator(folder.file("logs"))) {
+        std::ifstream in(file.path(), std::ios::binary);
+        logged += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(logged.find("CMD: 37 56 31 2E"), std::string::npos) << logged;
+
+    // The next panel opens the same port at once, with the record as it was.
+    panel.reset();
+    startWindow();
+    connect();
+    EXPECT_EQ(form->Core().Record().outputs[0], 7);
+}
+
 TEST_F(WindowWinTest, TheLanguageButtonSwitchesTheTitleAndStoresTheChoice) {
     folder.writeFile("ZKP_Cfg.ini", "[Normal]\r\nLanguage_Select=1\r\nTitle_English=Wall\r\n");
     startWindow();
@@ -934,6 +974,17 @@ TEST_F(ReleasedProgramTest, StartsBesideItsFilesAndEndsWithZeroWhenClosed) {
     EXPECT_EQ(outer.right - outer.left, 495);
     EXPECT_EQ(outer.bottom - outer.top, 556);
     PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(waitForExit(), 0u);
+}
+
+TEST_F(ReleasedProgramTest, EndsWithZeroWhenTheSessionEnds) {
+    ASSERT_TRUE(start(release + L"\\lcdwall.exe"));
+    HWND window = waitForWindow(L"LcdWallControlForm");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    // The form goes while the message is handled; the program then ends
+    // on its own, as after a close.
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_EQ(waitForExit(), 0u);
 }
 
