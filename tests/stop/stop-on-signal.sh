@@ -7,6 +7,8 @@
 #   stop-on-signal.sh BUILD/lcdwall BUILD/lcdwall-sim
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+# A sanitized build's leak check leaves libdbus's own block alone.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan-dbus.supp"
 lcdwall=$(realpath "$1")
 sim=$(realpath "$2")
 work=$(mktemp -d)
