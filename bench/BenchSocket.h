@@ -4,9 +4,21 @@
 // read, each wait bounded (a failure throws, ending the benchmark).
 
 #include "network/Socket.h"
+#include "network/TcpListener.h"
 
 #include <stdexcept>
 #include <string>
+
+// A client connected to 127.0.0.1:`port`, its lines set up as the panel's
+// (no Nagle delay), within 3 s.
+inline Socket ConnectLoopback(uint16_t port) {
+    Socket socket;
+    SocketStatus status = socket.StartConnect(AddressOf(LoopbackEndpoint(port)));
+    if (status.error == SocketError::WouldBlock && socket.WaitWritable(3000)) status = socket.ConnectResult();
+    if (!status.ok()) throw std::runtime_error("cannot connect to the control server");
+    socket.ConfigureConnected();
+    return socket;
+}
 
 // Sends every byte of `text` on a connected socket, waiting as it must.
 inline void SendText(Socket& socket, const std::string& text) {

@@ -189,13 +189,7 @@ int main(int argc, char** argv) {
         NotifySocket notify(notifyPath);
         Gateway gateway(program, folder, notifyPath);
         notify.AwaitReady();
-        const SocketAddress address = AddressOf(LoopbackEndpoint(controlPort));
-        Socket socket;
-        SocketStatus status = socket.StartConnect(address);
-        if (status.error == SocketError::WouldBlock && socket.WaitWritable(3000))
-            status = socket.ConnectResult();
-        if (!status.ok()) throw std::runtime_error("cannot connect to the control server");
-        socket.ConfigureConnected();
+        Socket socket = ConnectLoopback(controlPort);
         std::vector<double> first, whole;
         for (int round = -20; round < rounds; ++round) {
             const Clock::time_point start = Clock::now();

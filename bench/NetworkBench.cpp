@@ -327,13 +327,7 @@ int main(int argc, char** argv) {
         std::string failure;
         std::thread client([&] {
             try {
-                const SocketAddress address = AddressOf(LoopbackEndpoint(server->Port()));
-                Socket socket;
-                SocketStatus status = socket.StartConnect(address);
-                if (status.error == SocketError::WouldBlock && socket.WaitWritable(3000))
-                    status = socket.ConnectResult();
-                if (!status.ok()) throw std::runtime_error("cannot connect to the control server");
-                socket.ConfigureConnected();
+                Socket socket = ConnectLoopback(server->Port());
                 for (int round = -20; round < rounds; ++round) {
                     const Clock::time_point start = Clock::now();
                     SendText(socket, "ROUTE 3 12\n");

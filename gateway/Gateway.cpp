@@ -6,6 +6,7 @@
 #include "CommandEcho.h"
 #include "Listeners.h"
 #include "PortTexts.h"
+#include "StateFiles.h"
 #include "i18n/Texts.h"
 #include "network/TcpListener.h"
 #include "platform/Platform.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int kBaudRate = 9600;
-// The routing record's file, in the state folder.
-const char* const kRoutingRecordFile = "routing.txt";
 
 }  // namespace
 
@@ -95,24 +94,9 @@ void Gateway::StartLogFile() {
 // The record and the names
 
 void Gateway::LoadRecord() {
-    const std::string path = m_paths.state + "/" + kRoutingRecordFile;
-    bool exists = false;
-    const std::optional<std::string> bytes = ReadSmallFile(path, kRoutingFileLimit, &exists);
-    if (!bytes) {
-        // None yet is no problem; one that cannot be read is said.
-        if (exists) {
-            Warn(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path),
-                        "not a readable file of at most 64 KiB"));
-        }
-        return;
-    }
-    std::string problem;
-    const std::optional<RoutingRecord> record = ParseRoutingFile(*bytes, &problem);
-    if (!record) {
-        Warn(TextOf(Text::RoutingRecordUnreadable, m_language, NativePath(path), problem));
-        return;
-    }
-    m_record = *record;
+    std::vector<std::string> problems;
+    m_record = ReadRecordFile(m_paths.state, m_language, problems);
+    for (const std::string& problem : problems) Warn(problem);
 }
 
 void Gateway::WriteRecord() {
@@ -145,19 +129,9 @@ void Gateway::Recorded(const MatrixCommand& command, const RoutingRecord& before
 }
 
 void Gateway::LoadLabels() {
-    const std::string path = m_paths.state + "/" + kLabelsFile;
-    bool exists = false;
-    const std::optional<std::string> bytes = ReadSmallFile(path, kLabelsFileLimit, &exists);
     std::vector<std::string> problems;
-    ChannelLabels labels;
-    if (bytes) {
-        labels = ParseLabelsFile(*bytes, &problems);
-    } else if (exists) {
-        problems.push_back("not a readable file of at most 64 KiB");
-    }
-    for (const std::string& problem : problems) {
-        Warn(TextOf(Text::LabelsLeftOut, m_language, NativePath(path), problem));
-    }
+    const ChannelLabels labels = ReadLabelsFile(m_paths.state, m_language, problems);
+    for (const std::string& problem : problems) Warn(problem);
     SetLabels(labels);
 }
 
@@ -188,17 +162,25 @@ bool Gateway::NameChannels(const std::string& client, bool inputs,
 
 // The port
 
-std::optional<std::vector<int>> Gateway::ScanPorts() {
+PortScan ScanPortTables(const std::string& configFolder, PortListRoots roots) {
     // The machine's own ports and the network ports of ports.ini, which win
     // a number both name: the machine's devices are numbered around them.
-    m_networkPorts = ReadNetworkPorts(m_paths.config + "/" + kNetworkPortsFile);
-    m_portRoots.reserved.clear();
-    for (const auto& entry : m_networkPorts.ports) m_portRoots.reserved.insert(entry.first);
-    const std::optional<std::vector<int>> numbers =
-        WithNetworkPorts(ReadSerialPortNumbers(m_portRoots), m_networkPorts);
-    m_portDevices = PortDeviceNames(m_portRoots);
-    for (const auto& [number, address] : m_networkPorts.ports) m_portDevices[number] = address.Text();
-    return numbers;
+    PortScan scan;
+    scan.network = ReadNetworkPorts(configFolder + "/" + kNetworkPortsFile);
+    for (const auto& entry : scan.network.ports) scan.reserved.insert(entry.first);
+    roots.reserved = scan.reserved;
+    scan.numbers = WithNetworkPorts(ReadSerialPortNumbers(roots), scan.network);
+    scan.devices = PortDeviceNames(roots);
+    for (const auto& [number, address] : scan.network.ports) scan.devices[number] = address.Text();
+    return scan;
+}
+
+std::optional<std::vector<int>> Gateway::ScanPorts() {
+    PortScan scan = ScanPortTables(m_paths.config, m_portRoots);
+    m_networkPorts = std::move(scan.network);
+    m_portRoots.reserved = std::move(scan.reserved);
+    m_portDevices = std::move(scan.devices);
+    return scan.numbers;
 }
 
 bool Gateway::OpenPort(int portNumber) {
@@ -228,12 +210,8 @@ void Gateway::ReopenLostPort() {
     // Unattended: a port that does not open leaves the command to the
     // not-connected line, and the next client command tries again.
     Log(TextOf(Text::ControlReconnecting, m_language, "COM" + std::to_string(m_lastPortNumber)));
-    const int portNumber = m_lastPortNumber;
-    if (OpenPort(portNumber)) {
-        m_portLost = false;
-    } else {
-        m_portLost = true;
-    }
+    // Still lost when it does not open: the next client command tries again.
+    m_portLost = !OpenPort(m_lastPortNumber);
     m_host.PortChanged();
 }
 
@@ -422,18 +400,9 @@ int Gateway::LockedOutput(const std::string& client, const MatrixCommand& comman
 }
 
 void Gateway::LoadRouterState() {
-    const std::string path = m_paths.state + "/" + kRouterStateFile;
-    bool exists = false;
-    const std::optional<std::string> bytes = ReadSmallFile(path, kRouterFileLimit, &exists);
     std::vector<std::string> problems;
-    if (bytes) {
-        m_router = ParseRouterFile(*bytes, &problems);
-    } else if (exists) {
-        problems.push_back("not a readable file of at most 64 KiB");
-    }
-    for (const std::string& problem : problems) {
-        Warn(TextOf(Text::RouterFileLeftOut, m_language, NativePath(path), problem));
-    }
+    m_router = ReadRouterFile(m_paths.state, m_language, problems);
+    for (const std::string& problem : problems) Warn(problem);
 }
 
 bool Gateway::SetRouterState(const RouterState& state) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,18 @@ public:
 // The wait before the next try to open a kept port, after `previousMs` (0:
 // none yet): `firstMs`, then twice the one before, at most `longestMs`.
 int NextRetryMs(int previousMs, int firstMs, int longestMs);
+
+// One look at the ports, as the gateway and --check take it: ports.ini in
+// `configFolder` and the machine's ports, numbered around the network
+// ports' numbers (`reserved`); the COM numbers present (nullopt when the
+// platform's list cannot be read) and the device or address behind each.
+struct PortScan {
+    NetworkPortTable network;
+    std::set<int> reserved;
+    std::optional<std::vector<int>> numbers;
+    std::map<int, std::string> devices;
+};
+PortScan ScanPortTables(const std::string& configFolder, PortListRoots roots);
 
 // Where the gateway's files are.
 struct GatewayPaths {

@@ -2,7 +2,7 @@
 
 #include "Listeners.h"
 #include "PortTexts.h"
-#include "RouterState.h"
+#include "StateFiles.h"
 #include "i18n/Texts.h"
 #include "network/TcpListener.h"
 #include "platform/Platform.h"
@@ -42,25 +42,19 @@ GatewayCheck CheckGateway(const GatewayPaths& paths, uint8_t language) {
     const GatewaySettings settings = ReadGatewaySettings(paths.config, ListenerKinds(), paths.logFolder);
 
     // The port, found as the gateway would find it.
-    const NetworkPortTable network = ReadNetworkPorts(paths.config + "/" + kNetworkPortsFile);
-    for (const RejectedNetworkPort& rejected : network.rejected)
+    const PortScan scan = ScanPortTables(paths.config, paths.ports);
+    for (const RejectedNetworkPort& rejected : scan.network.rejected)
         problem(NetworkPortLeftOutText(rejected, language));
     if (settings.badPort) {
         problem(TextOf(Text::PortSettingBad, language, settings.portText));
     } else if (settings.port == 0) {
         check.plan.push_back("port: none ([Port] Port= names none): commands get \"not connected\"");
     } else {
-        PortListRoots roots = paths.ports;
-        for (const auto& entry : network.ports) roots.reserved.insert(entry.first);
-        const std::optional<std::vector<int>> numbers =
-            WithNetworkPorts(ReadSerialPortNumbers(roots), network);
-        std::map<int, std::string> devices = PortDeviceNames(roots);
-        for (const auto& [number, address] : network.ports) devices[number] = address.Text();
-        const bool present =
-            numbers && std::find(numbers->begin(), numbers->end(), settings.port) != numbers->end();
-        const auto device = devices.find(settings.port);
+        const bool present = scan.numbers && std::find(scan.numbers->begin(), scan.numbers->end(),
+                                                       settings.port) != scan.numbers->end();
+        const auto device = scan.devices.find(settings.port);
         check.plan.push_back("port: COM" + std::to_string(settings.port) +
-                             (device == devices.end() ? "" : " = " + device->second) +
+                             (device == scan.devices.end() ? "" : " = " + device->second) +
                              (present ? "" : " (not present now: tried until it is)") +
                              ", kept open and opened again when lost");
     }
@@ -88,34 +82,8 @@ GatewayCheck CheckGateway(const GatewayPaths& paths, uint8_t language) {
     }
 
     // What the state folder keeps.
-    bool exists = false;
-    const std::string routing = paths.state + "/routing.txt";
-    const std::optional<std::string> record = ReadSmallFile(routing, kRoutingFileLimit, &exists);
-    std::string why;
-    if (exists && (!record || !ParseRoutingFile(*record, &why))) {
-        problem(TextOf(Text::RoutingRecordUnreadable, language, NativePath(routing),
-                       record ? why : std::string("not a readable file of at most 64 KiB")));
-    }
-    const std::string labelsPath = paths.state + "/" + kLabelsFile;
-    const std::optional<std::string> labels = ReadSmallFile(labelsPath, kLabelsFileLimit, &exists);
-    std::vector<std::string> leftOut;
-    if (labels) {
-        ParseLabelsFile(*labels, &leftOut);
-    } else if (exists) {
-        leftOut.push_back("not a readable file of at most 64 KiB");
-    }
-    for (const std::string& line : leftOut)
-        problem(TextOf(Text::LabelsLeftOut, language, NativePath(labelsPath), line));
-    const std::string routerPath = paths.state + "/" + kRouterStateFile;
-    const std::optional<std::string> router = ReadSmallFile(routerPath, kRouterFileLimit, &exists);
-    std::vector<std::string> routerLeftOut;
-    if (router) {
-        ParseRouterFile(*router, &routerLeftOut);
-    } else if (exists) {
-        routerLeftOut.push_back("not a readable file of at most 64 KiB");
-    }
-    for (const std::string& line : routerLeftOut) {
-        problem(TextOf(Text::RouterFileLeftOut, language, NativePath(routerPath), line));
-    }
+    ReadRecordFile(paths.state, language, check.problems);
+    ReadLabelsFile(paths.state, language, check.problems);
+    ReadRouterFile(paths.state, language, check.problems);
     return check;
 }

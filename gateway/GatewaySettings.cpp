@@ -49,7 +49,7 @@ GatewaySettings ReadGatewaySettings(const std::string& configFolder, const std::
     if (!portText.empty()) {
         settings.port = PortNumberOf(portText);
         settings.badPort = settings.port == 0;
-        for (const char c : portText.substr(0, 64)) settings.portText += (c >= 0x20 && c < 0x7F) ? c : '?';
+        settings.portText = ShownSetting(portText);
     }
     settings.reconnect = YesWord(port[1]);
     settings.logFolder = LogFolderSetting(path, configFolder);

@@ -11,16 +11,6 @@
 
 namespace {
 
-// A setting as a log line may show it: printable ASCII, at most 64 bytes.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        if (shown.size() == 64) return shown + "…";
-        shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return shown;
-}
-
 bool ReadPort(const std::string& text, uint16_t& port) {
     const std::optional<uint32_t> value = DecimalNumber(text, 65535, 5);
     if (!value || *value < 1) return false;
@@ -95,7 +85,7 @@ ListenSettings ParseListenSettings(const std::string& listenText, const std::str
     if (listen.empty()) return settings;
     auto refuse = [&settings](ListenSettings::Problem problem, const std::string& detail) {
         settings.problem = problem;
-        settings.detail = Shown(detail);
+        settings.detail = ShownSetting(detail);
         settings.enabled = false;
         return settings;
     };

@@ -76,3 +76,12 @@ std::optional<HostAndPort> SplitHostPort(std::string_view text) {
     if (split.after == HostAndPort::After::Port) split.port = after.substr(1);
     return split;
 }
+
+std::string ShownSetting(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        if (shown.size() == 64) return shown + "…";
+        shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return shown;
+}

@@ -71,3 +71,7 @@ struct HostAndPort {
     std::string_view port;  // what follows the ':', with After::Port (may be empty)
 };
 std::optional<HostAndPort> SplitHostPort(std::string_view text);
+
+// A setting as a log line may show it: printable ASCII ('?' for any other
+// byte), at most 64 bytes, then "…".
+std::string ShownSetting(std::string_view text);
