@@ -37,6 +37,8 @@ Gateway::Gateway(GatewayHost& host, GatewayPaths paths, Options options)
     : m_host(host), m_paths(std::move(paths)), m_options(options), m_portRoots(m_paths.ports) {}
 
 Gateway::~Gateway() {
+    // The records come off the network, and no report is made after.
+    m_announcer.reset();
     // Clients go first: nothing of theirs runs on a gateway that is going.
     for (RunningListener& running : m_listeners) running.listener->Stop();
     m_listeners.clear();
@@ -415,8 +417,10 @@ bool Gateway::SetRouterState(const RouterState& state) {
     m_router = state;
     for (RunningListener& running : m_listeners) {
         if (m_router.locks != before.locks) running.listener->LocksChanged(m_router.locks);
-        if (m_router.deviceName != before.deviceName)
+        if (m_router.deviceName != before.deviceName) {
             running.listener->DeviceNameChanged(m_router.deviceName);
+            Announce(running);  // found by its new name
+        }
     }
     return true;
 }
@@ -500,6 +504,51 @@ void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& sett
     }
     Log(TextOf(kind.listening, m_language, listener->Where()));
     m_listeners.push_back(RunningListener{&kind, settings, std::move(listener)});
+    Announce(m_listeners.back());
+}
+
+void Gateway::Announce(const RunningListener& running) {
+    ServiceRecord record = running.listener->Announcement();
+    // Loopback serves this machine only: nothing to find on the network.
+    if (record.type.empty() || !IsAnnounced(running.settings.where)) return;
+    record.where = running.settings.where;
+    record.where.port = running.listener->Port();
+    if (!m_announcer) {
+        // The reports come from the announcer's thread: logged on ours.
+        m_announcer = MakeServiceAnnouncer(
+            [this](const AnnounceReport& report) { Post([this, report] { LogAnnounced(report); }); });
+    }
+    m_announcer->Announce(running.kind->section, record);
+}
+
+void Gateway::Withdraw(const RunningListener& running) {
+    if (m_announcer) m_announcer->Withdraw(running.kind->section);
+}
+
+void Gateway::LogAnnounced(const AnnounceReport& report) {
+    using Kind = AnnounceReport::Kind;
+    if (report.kind == Kind::NoService) return Log(TextOf(Text::AnnounceNoService, m_language));
+    if (report.kind == Kind::NoSystemCalls) return Log(TextOf(Text::AnnounceNoSystemCalls, m_language));
+    // What the report is about: one listener's record, or every one.
+    std::string types;
+    for (const RunningListener& running : m_listeners) {
+        if (!report.key.empty() && running.kind->section != report.key) continue;
+        const std::string type = running.listener->Announcement().type;
+        if (type.empty() || !IsAnnounced(running.settings.where)) continue;
+        types += (types.empty() ? "" : ", ") + type;
+    }
+    if (types.empty()) return;  // the listener has stopped since
+    switch (report.kind) {
+        case Kind::Announced:
+            Log(TextOf(Text::Announced, m_language, types, report.name));
+            break;
+        case Kind::NameTaken:
+            Warn(TextOf(Text::AnnounceNameTaken, m_language, report.name, report.detail));
+            break;
+        default:
+            Warn(TextOf(Text::AnnounceFailed, m_language, types, report.detail));
+            break;
+    }
 }
 
 void Gateway::StartListeners() {
@@ -540,6 +589,7 @@ bool Gateway::Reload() {
                                           [&kind](const RunningListener& r) { return r.kind == &kind; });
         if (running != m_listeners.end()) {
             if (running->settings.SameListener(now)) continue;
+            Withdraw(*running);
             running->listener->Stop();
             m_listeners.erase(running);
         } else if (before.listeners.count(kind.section) &&

@@ -3,6 +3,7 @@
 #include "GatewaySettings.h"
 #include "RouterState.h"
 #include "Ticker.h"
+#include "discovery/Announcer.h"
 #include "listeners/Listener.h"
 #include "log/LogFile.h"
 #include "network/NetworkPorts.h"
@@ -200,6 +201,11 @@ private:
     void StartLogFile();
     void StartListener(const ListenerKind& kind, const ListenSettings& settings);
     void StartListeners();
+    // DNS-SD: a listener on an address other than loopback announced (again,
+    // as it now is), or taken off the network; what became of it logged.
+    void Announce(const RunningListener& running);
+    void Withdraw(const RunningListener& running);
+    void LogAnnounced(const AnnounceReport& report);
     // Writes the bytes to the port: the not-connected and not-sent lines,
     // a lost port closed; nothing recorded.
     CommandOutcome Send(const uint8_t* data, int length);
@@ -254,4 +260,6 @@ private:
     std::unique_ptr<Ticker> m_watch;     // while the port is open, or a try is due
     // Last: they stop before anything they reach goes.
     std::vector<RunningListener> m_listeners;
+    // Made when the first listener is to be announced.
+    std::unique_ptr<ServiceAnnouncer> m_announcer;
 };

@@ -95,13 +95,25 @@ constexpr TextEntry kTexts[] = {
      "Output %1 is locked by %2: the command is not sent"},
     {Text::RouterFileLeftOut, "路由器文件 %1：%2，已忽略", "Router file %1: %2; left out"},
     {Text::RouterFileUnwritable, "路由器文件 %1 无法写入", "The router file %1 cannot be written"},
+    {Text::Announced, "已在网络上公布 %1：“%2”（DNS-SD）", "Announced on the network as %1 \"%2\" (DNS-SD)"},
+    {Text::AnnounceNameTaken, "网络上已有名为“%1”的服务，改用“%2”（DNS-SD）",
+     "The name \"%1\" is taken on the network; \"%2\" is tried (DNS-SD)"},
+    {Text::AnnounceFailed, "%1 未在网络上公布：%2（DNS-SD）",
+     "%1 is not announced on the network: %2 (DNS-SD)"},
+    {Text::AnnounceNoService, "Avahi 守护进程未运行：网络上不公布任何服务，直到它运行（DNS-SD）；监听照常",
+     "No Avahi daemon runs: nothing is announced on the network until one does (DNS-SD); the listeners serve "
+     "as before"},
+    {Text::AnnounceNoSystemCalls,
+     "此 Windows 没有 DNS-SD 功能（Windows 10 1809 起才有）：网络上不公布任何服务；监听照常",
+     "This Windows has no DNS-SD calls (Windows 10 1809 and later have them): nothing is announced on the "
+     "network; the listeners serve as before"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::RouterFileUnwritable) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::AnnounceNoSystemCalls) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

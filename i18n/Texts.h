@@ -109,6 +109,15 @@ enum class Text : uint8_t {
     // be written.
     RouterFileLeftOut,
     RouterFileUnwritable,
+    // DNS-SD: a listener's service announced on the network (%1 the
+    // service type, %2 the name it is found by), its name taken by another
+    // there (%1) and tried as %2, not announced (%1 type, %2 the system's
+    // words); no DNS-SD service runs (Avahi), or the system has none.
+    Announced,
+    AnnounceNameTaken,
+    AnnounceFailed,
+    AnnounceNoService,
+    AnnounceNoSystemCalls,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

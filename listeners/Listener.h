@@ -2,6 +2,8 @@
 
 #include "ListenSettings.h"
 
+#include "discovery/ServiceRecord.h"
+
 #include "protocol/MatrixCommand.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
@@ -94,6 +96,10 @@ public:
     // The locks are now `locks`; the router's friendly name is now `name`.
     virtual void LocksChanged(const LockOwners&) {}
     virtual void DeviceNameChanged(const std::string&) {}
+    // How DNS-SD makes it known, as it is now (its type, name and TXT
+    // records; `where` is the core's to fill): an empty type when it is not
+    // announced.
+    virtual ServiceRecord Announcement() const { return {}; }
     // Closes every connection and stops listening; nothing of it runs after.
     virtual void Stop() = 0;
 };

@@ -5,7 +5,10 @@
 # serial device server on the network; cu: a serial program of the UUCP
 # tradition that the lock tests run; dpkg-dev: dpkg-buildflags for the
 # packager's build, dpkg-source for libjpeg-turbo; netcat-openbsd: the nc of
-# the README's control examples, which a control server test runs);
+# the README's control examples, which a control server test runs;
+# libavahi-client-dev: DNS-SD through Avahi; avahi-daemon, avahi-utils,
+# dbus-daemon and iproute2: the DNS-SD test's own daemons, browser and
+# network namespace);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
 # Wine, for the Windows builds of the core and its tests, and rsvg-convert and
 # icotool, which make the program's icon, and wixl and msiinfo (msitools), which
@@ -26,6 +29,7 @@ packages=(
   ser2net cu
   dpkg-dev
   netcat-openbsd
+  libavahi-client-dev avahi-daemon avahi-utils dbus-daemon iproute2
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
@@ -56,9 +60,15 @@ export DEBIAN_FRONTEND=noninteractive
 # Another program's apt run is waited for, not failed on.
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-# ser2net is the tests' serial device server, started by them with a
-# configuration of their own: the system's service stays off.
-if printf '%s\n' "${missing[@]}" | grep -qx ser2net && command -v systemctl >/dev/null &&
-   systemctl is-system-running >/dev/null 2>&1; then
-  $SUDO systemctl disable --now ser2net >/dev/null 2>&1 || true
+# ser2net is the tests' serial device server and avahi-daemon the DNS-SD
+# test's, each started by them with a configuration of their own: a
+# system's service that came with them here stays off (one the machine had
+# before is left as it was).
+if command -v systemctl >/dev/null && systemctl is-system-running >/dev/null 2>&1; then
+  for package in ser2net avahi-daemon; do
+    printf '%s\n' "${missing[@]}" | grep -qx "$package" || continue
+    units=("$package.service")
+    [ "$package" = avahi-daemon ] && units+=(avahi-daemon.socket)
+    $SUDO systemctl disable --now "${units[@]}" >/dev/null 2>&1 || true
+  done
 fi

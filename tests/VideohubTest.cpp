@@ -153,6 +153,37 @@ TEST(VideohubBlocks, TheDumpSaysTheRouterAsTheDocumentDoes) {
     EXPECT_EQ(StoredLabel(true, 2, "Camera"), "Camera");
 }
 
+TEST(VideohubBlocks, TheRouterIsAnnouncedAsItsDumpSaysIt) {
+    const ServiceRecord record = VideohubAnnouncement("0123456789AB", "");
+    EXPECT_EQ(record.type, "_blackmagic._tcp");
+    EXPECT_EQ(record.name, "LCD Wall Control");
+    const std::vector<std::pair<std::string, std::string>> txt = {{"txtvers", "1"},
+                                                                  {"name", "LCD Wall Control"},
+                                                                  {"class", "Videohub"},
+                                                                  {"protocol version", "2.8"},
+                                                                  {"unique id", "0123456789AB"}};
+    EXPECT_EQ(record.txt, txt);
+    // A friendly name of 64 bytes (a DNS label holds 63) is cut before the
+    // character that does not fit whole, in the name and its TXT record.
+    const std::string wide = std::string(61, 'A') + "大";  // 64 bytes
+    const ServiceRecord cut = VideohubAnnouncement("0123456789AB", wide);
+    EXPECT_EQ(cut.name, std::string(61, 'A'));
+    EXPECT_EQ(cut.txt[1].second, cut.name);
+    EXPECT_EQ(InstanceName("墙 A"), "墙 A");
+    EXPECT_EQ(InstanceName("Wall\tA"), "WallA");
+
+    // Loopback is never announced; any other address, the any address too.
+    for (const auto& [address, announced] : std::vector<std::pair<std::string, bool>>{{"127.0.0.1", false},
+                                                                                      {"127.8.0.1", false},
+                                                                                      {"::1", false},
+                                                                                      {"0.0.0.0", true},
+                                                                                      {"::", true},
+                                                                                      {"192.0.2.10", true},
+                                                                                      {"fe80::1", true}}) {
+        EXPECT_EQ(IsAnnounced(*NumericEndpoint(address, 9990)), announced) << address;
+    }
+}
+
 TEST(LabelsFile, NamesInAnyScriptRoundTripAndBadLinesAreLeftOutAndSaid) {
     ChannelLabels labels;
     labels.inputs[0] = "Camera 1";

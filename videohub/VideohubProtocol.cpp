@@ -184,6 +184,18 @@ std::string DeviceBlock(const std::string& uniqueId, const std::string& friendly
                      "Serial ports: 0\n");
 }
 
+ServiceRecord VideohubAnnouncement(const std::string& uniqueId, const std::string& friendlyName) {
+    ServiceRecord record;
+    record.type = "_blackmagic._tcp";
+    record.name = InstanceName(friendlyName.empty() ? std::string(kVideohubDefaultName) : friendlyName);
+    record.txt = {{"txtvers", "1"},
+                  {"name", record.name},
+                  {"class", "Videohub"},
+                  {"protocol version", kVideohubProtocolVersion},
+                  {"unique id", uniqueId}};
+    return record;
+}
+
 std::string StoredLabel(bool inputs, int channel, const std::string& requested) {
     const std::string fallback = std::string(inputs ? "Input " : "Output ") + std::to_string(channel + 1);
     return requested == fallback ? std::string() : requested;

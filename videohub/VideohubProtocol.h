@@ -79,6 +79,11 @@ std::string PreambleBlock();
 std::string DeviceBlock(const std::string& uniqueId, const std::string& friendlyName = {});
 // The router's own friendly name.
 extern const char* const kVideohubDefaultName;  // "LCD Wall Control"
+// The router as DNS-SD announces it: _blackmagic._tcp by its friendly name
+// (`friendlyName`, empty: its own), with the TXT records routers send
+// (txtvers, name, class=Videohub, protocol version, unique id), so that
+// control software that lists the Videohubs it finds lists it.
+ServiceRecord VideohubAnnouncement(const std::string& uniqueId, const std::string& friendlyName);
 // A block with no items: "ALARM STATUS:" and its blank line.
 std::string EmptyBlock(const std::string& header);
 // Every channel's name; "Input 3" / "Output 3" for a channel without one.

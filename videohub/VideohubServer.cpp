@@ -320,6 +320,11 @@ void VideohubServer::DeviceNameChanged(const std::string& name) {
     if (m_server) Tell(*m_server, m_state, changes, 0);
 }
 
+ServiceRecord VideohubServer::Announcement() const {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return VideohubAnnouncement(m_state->uniqueId, m_state->deviceName);
+}
+
 std::string VideohubUniqueId(const std::string& seed) {
     // FNV-1a, 64 bits, of the seed; its low 48 bits as twelve hex digits,
     // the length of the IDs Videohubs give.

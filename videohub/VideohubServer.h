@@ -33,6 +33,8 @@ public:
     // friendly name too.
     void LocksChanged(const LockOwners& locks) override;
     void DeviceNameChanged(const std::string& name) override;
+    // _blackmagic._tcp, with the TXT records routers send.
+    ServiceRecord Announcement() const override;
     void Stop() override { m_server.reset(); }
 
 private:
