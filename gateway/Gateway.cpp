@@ -69,6 +69,7 @@ void Gateway::Log(const std::string& text, LogLevel level) {
     m_recent.push_back(line);
     if (m_recent.size() > kRecentLines) m_recent.pop_front();
     m_host.LineLogged(line, level);
+    for (RunningListener& running : m_listeners) running.listener->LineLogged(line);
     if (m_logFile) m_logFile->Append(line);
 }
 
@@ -259,7 +260,26 @@ void Gateway::TryKeptPort() {
     Watch();
 }
 
+LineState Gateway::Line() const {
+    LineState line;
+    if (m_lastPortNumber > 0) line.port = PortName(m_lastPortNumber);
+    line.open = m_port.IsOpened();
+    if (!line.open && m_lastPortNumber > 0 && m_port.LastFailure() != PortFailure::None)
+        line.reason =
+            PortFailureText(m_port.LastFailure(), m_port.LastSystemError(), m_port.LastHolder(), m_language);
+    return line;
+}
+
+void Gateway::TellLine() {
+    const LineState line = Line();
+    if (line == m_toldLine) return;
+    m_toldLine = line;
+    for (RunningListener& running : m_listeners) running.listener->LineChanged(line);
+}
+
 void Gateway::Watch() {
+    // Every change of the port's state comes through here.
+    TellLine();
     const bool needed = m_port.IsOpened() || (m_keptPort != 0 && m_keptState == KeptState::Closed);
     if (needed && !m_watch) {
         m_watch = std::make_unique<Ticker>(m_options.watchMs, [this] { Post([this] { Tick(); }); });
@@ -463,10 +483,26 @@ bool Gateway::SetDeviceName(const std::string& client, const std::string& name) 
 void Gateway::Refused(const std::string& client, const std::string& what, Refusal why) {
     // From the listeners' thread too: the line is logged on the gateway's.
     Post([this, client, what, why] {
-        const Text text = why == Refusal::Malformed ? Text::ClientRefusedMalformed
-                          : why == Refusal::Unknown ? Text::ClientRefusedUnknown
-                          : why == Refusal::Busy    ? Text::ClientRefusedBusy
-                                                    : Text::ClientRefusedLockedOut;
+        Text text = Text::ClientRefusedLockedOut;
+        switch (why) {
+            case Refusal::Malformed:
+                text = Text::ClientRefusedMalformed;
+                break;
+            case Refusal::Unknown:
+                text = Text::ClientRefusedUnknown;
+                break;
+            case Refusal::Busy:
+                text = Text::ClientRefusedBusy;
+                break;
+            case Refusal::LockedOut:
+                break;
+            case Refusal::NotAllowed:
+                text = Text::ClientRefusedNotAllowed;
+                break;
+            case Refusal::WrongPassword:
+                text = Text::ClientRefusedWrongPassword;
+                break;
+        }
         Warn(TextOf(text, m_language, client, what));
     });
 }
@@ -494,8 +530,16 @@ void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& sett
     if (!problem.empty()) Warn(TextOf(kind.notStarted, m_language, problem));
     if (!settings.enabled) return;
     std::unique_ptr<Listener> listener = kind.make(*this, MachineName() + "|" + m_paths.config);
-    const SocketStatus status = listener->Start(
-        settings, MatrixState{m_record.outputs, m_labels, m_router.locks, m_router.deviceName});
+    MatrixState state;
+    state.outputs = m_record.outputs;
+    state.labels = m_labels;
+    state.locks = m_router.locks;
+    state.deviceName = m_router.deviceName;
+    for (const auto& [character, routing] : m_record.scenes) state.scenes.push_back(SceneNumber(character));
+    state.line = m_toldLine = Line();
+    state.language = m_language;
+    state.log = RecentLines();
+    const SocketStatus status = listener->Start(settings, state);
     if (!status.ok()) {
         Warn(TextOf(kind.notStarted, m_language,
                     TextOf(Text::ControlCannotListen, m_language, EndpointText(settings.where),

@@ -224,6 +224,9 @@ private:
     // while KeepPortOpen waits to try again, the tries.
     void Watch();
     void Tick();
+    // The line as the listeners are told it; told when it changed.
+    LineState Line() const;
+    void TellLine();
     // The port lost (on a write or while idle): closed, to be opened again.
     void Lost();
     // KeepPortOpen's try; logs the state when it changed.
@@ -248,6 +251,7 @@ private:
     int m_keptTries = 0;
     enum class KeptState { Unknown, Open, Closed } m_keptState = KeptState::Unknown;
     std::string m_keptFailure;  // why it last failed, as logged
+    LineState m_toldLine;       // as the listeners were last told
     GatewaySettings m_settings;
     RoutingRecord m_record;
     ChannelLabels m_labels;

@@ -25,6 +25,8 @@ std::string ListenProblemText(const ListenSettings& settings, uint8_t languageIn
             return TextOf(Text::ControlNeedsAllow, languageIndex, settings.detail);
         case ListenSettings::Problem::BadAllow:
             return TextOf(Text::ControlBadAllow, languageIndex, settings.detail);
+        case ListenSettings::Problem::BadPassword:
+            return TextOf(Text::WebBadPassword, languageIndex, settings.detail);
     }
     return {};
 }

@@ -107,13 +107,21 @@ constexpr TextEntry kTexts[] = {
      "此 Windows 没有 DNS-SD 功能（Windows 10 1809 起才有）：网络上不公布任何服务；监听照常",
      "This Windows has no DNS-SD calls (Windows 10 1809 and later have them): nothing is announced on the "
      "network; the listeners serve as before"},
+    {Text::WebListening, "网页控制在 %1 监听：http://%1/", "Web page listening on %1: http://%1/"},
+    {Text::WebNotStarted, "网页控制未启动：%1", "Web page not started: %1"},
+    {Text::WebBadPassword, "%1 不是密码散列（用 lcdwall-gateway --hash-password 生成）",
+     "%1 holds no password hash (lcdwall-gateway --hash-password makes one)"},
+    {Text::ClientRefusedNotAllowed, "客户端 %1：%2 被拒绝，该角色无此权限",
+     "Client %1: %2 refused, the role may not"},
+    {Text::ClientRefusedWrongPassword, "客户端 %1：%2 被拒绝，密码错误",
+     "Client %1: %2 refused, a wrong password"},
 };
 
 constexpr bool InEnumOrder() {
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         if (static_cast<size_t>(kTexts[i].name) != i) return false;
     }
-    return static_cast<size_t>(Text::AnnounceNoSystemCalls) + 1 == std::size(kTexts);
+    return static_cast<size_t>(Text::ClientRefusedWrongPassword) + 1 == std::size(kTexts);
 }
 static_assert(InEnumOrder(), "kTexts must list every Text once, in the enum's order");
 

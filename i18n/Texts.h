@@ -118,6 +118,14 @@ enum class Text : uint8_t {
     AnnounceFailed,
     AnnounceNoService,
     AnnounceNoSystemCalls,
+    // The web page's listener: listening on %1; not started, %1 why.
+    WebListening,
+    WebNotStarted,
+    // %1 ("AdminPassword=") holds no password hash.
+    WebBadPassword,
+    // Client %1: %2 refused, the role may not; a sign-in with a wrong password.
+    ClientRefusedNotAllowed,
+    ClientRefusedWrongPassword,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

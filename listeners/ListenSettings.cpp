@@ -115,9 +115,40 @@ ListenSettings ParseListenSettings(const std::string& listenText, const std::str
 
 ListenSettings ReadListenSettings(const std::string& path, const std::string& section, uint16_t defaultPort) {
     bool utf8 = false;
-    const std::vector<std::string> values =
-        ProfileReadStrings(path, section, {"Listen", "Allow", "Reconnect"}, {"", "", ""}, utf8);
-    return ParseListenSettings(values[0], values[1], values[2], defaultPort);
+    const std::vector<std::string> values = ProfileReadStrings(
+        path, section, {"Listen", "Allow", "Reconnect", "Hosts", "OperatorPassword", "AdminPassword"},
+        {"", "", "", "", "", ""}, utf8);
+    ListenSettings settings = ParseListenSettings(values[0], values[1], values[2], defaultPort);
+    settings.hosts = HostNames(values[3]);
+    // A password is kept only as its hash: a plain one is refused, never
+    // taken (nor shown in the log).
+    const char* names[] = {"OperatorPassword=", "AdminPassword="};
+    std::string* hashes[] = {&settings.operatorPassword, &settings.adminPassword};
+    for (int k = 0; k < 2; ++k) {
+        const std::string hash = Trimmed(values[4 + k]);
+        if (hash.empty()) continue;
+        if (hash.rfind("$argon2id$", 0) != 0 && settings.problem == ListenSettings::Problem::None) {
+            settings.problem = ListenSettings::Problem::BadPassword;
+            settings.detail = names[k];
+            settings.enabled = false;
+        }
+        *hashes[k] = hash;
+    }
+    return settings;
+}
+
+std::vector<std::string> HostNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char c : text + ",") {
+        if (c == ',' || c == ' ' || c == '\t' || c == ';') {
+            if (!name.empty()) names.push_back(name);
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    return names;
 }
 
 bool ClientAllowed(const std::vector<AllowRule>& allow, const std::vector<uint8_t>& ip) {
@@ -128,7 +159,10 @@ bool ClientAllowed(const std::vector<AllowRule>& allow, const std::vector<uint8_
     return false;
 }
 
-std::string ClientIp(const std::string& client) {
+std::string ClientIp(const std::string& named) {
+    // "web 10.0.0.5:50312": a listener's word for its client comes first.
+    const size_t blank = named.rfind(' ');
+    const std::string client = blank == std::string::npos ? named : named.substr(blank + 1);
     if (!client.empty() && client[0] == '[') {
         const size_t close = client.find(']');
         return close == std::string::npos ? client : client.substr(1, close - 1);

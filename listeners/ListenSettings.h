@@ -10,6 +10,8 @@
 //   Listen=4001 | HOST:PORT | [IPv6]:PORT   on 127.0.0.1 when no host is given
 //   Allow=ADDRESS[/BITS], …                 who may connect (needed for a non-loopback address)
 //   Reconnect=yes                           an older place of [Port] Reconnect=, still read
+//   Hosts=NAME, …                            the names the web page is reached by, beside its address
+//   OperatorPassword=, AdminPassword=        the web page's sign-in: argon2id hashes ($argon2id$…)
 // Without Listen nothing listens.
 
 // An address, or a network as an address and the number of leading bits
@@ -22,18 +24,21 @@ struct AllowRule {
 };
 
 struct ListenSettings {
-    enum class Problem { None, BadListen, NeedsAllow, BadAllow };
+    enum class Problem { None, BadListen, NeedsAllow, BadAllow, BadPassword };
 
     bool enabled = false;  // Listen is given and usable
     IpEndpoint where;
     std::vector<AllowRule> allow;
     bool reconnect = false;
+    std::vector<std::string> hosts;
+    std::string operatorPassword, adminPassword;  // hashes; empty: no such role
     Problem problem = Problem::None;
     std::string detail;  // the setting or entry the problem is about, printable ASCII, cut short
 
     // The same listener: it listens where it did and serves whom it did.
     bool SameListener(const ListenSettings& other) const {
-        return enabled == other.enabled && where == other.where && allow == other.allow;
+        return enabled == other.enabled && where == other.where && allow == other.allow &&
+               hosts == other.hosts;
     }
 };
 
@@ -45,6 +50,9 @@ ListenSettings ParseListenSettings(const std::string& listen, const std::string&
 // not enabled, without a problem.
 ListenSettings ReadListenSettings(const std::string& path, const std::string& section,
                                   uint16_t defaultPort = 0);
+
+// The names of Hosts=, apart by commas or blanks.
+std::vector<std::string> HostNames(const std::string& text);
 
 // Whether a client at `ip` may connect: any client when there are no rules
 // (the server then listens on loopback only), else one a rule takes.

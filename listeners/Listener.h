@@ -28,15 +28,18 @@ enum class CommandOutcome {
 // connection: every connection from that machine holds it alike.
 using LockOwners = std::array<std::string, kMatrixChannels>;
 
-// The address part of a client's "127.0.0.1:50312" or "[::1]:50312".
+// The address part of a client's "127.0.0.1:50312" or "[::1]:50312" (also
+// after a word naming its listener: "web 127.0.0.1:50312").
 std::string ClientIp(const std::string& client);
 
 // Why a client's request was refused, for the log.
 enum class Refusal {
-    Malformed,  // a line of it is not understood or out of range
-    Unknown,    // a kind of request the panel has nothing for
-    Busy,       // too many requests of all clients wait
-    LockedOut,  // it would take or release another address's lock
+    Malformed,      // a line of it is not understood or out of range
+    Unknown,        // a kind of request the panel has nothing for
+    Busy,           // too many requests of all clients wait
+    LockedOut,      // it would take or release another address's lock
+    NotAllowed,     // the signed-in role may not do it
+    WrongPassword,  // a sign-in with a password of no role
 };
 
 // What a listener asks of the core that owns it. Post may be called from any
@@ -69,12 +72,28 @@ public:
     virtual void Refused(const std::string& client, const std::string& what, Refusal why) = 0;
 };
 
+// The matrix's line as the core has it: the port ("COM9 = /dev/ttyUSB0",
+// empty when none was opened), whether it is open, and why not.
+struct LineState {
+    std::string port;
+    bool open = false;
+    std::string reason;
+
+    bool operator==(const LineState& other) const {
+        return port == other.port && open == other.open && reason == other.reason;
+    }
+};
+
 // What the core knows when a listener starts.
 struct MatrixState {
     RoutingRecord::Routing outputs{};
     ChannelLabels labels;
     LockOwners locks;
-    std::string deviceName;  // empty: the router's own name
+    std::string deviceName;   // empty: the router's own name
+    std::vector<int> scenes;  // the scenes (1–9) the core saw saved
+    LineState line;
+    uint8_t language = 0;          // the log's and the panel's: 0 Chinese, 1 English
+    std::vector<std::string> log;  // the newest log lines, oldest first
 };
 
 // One protocol's listener. The core keeps them in a list and calls them on
@@ -96,6 +115,9 @@ public:
     // The locks are now `locks`; the router's friendly name is now `name`.
     virtual void LocksChanged(const LockOwners&) {}
     virtual void DeviceNameChanged(const std::string&) {}
+    // The line opened, closed or lost; a new line of the core's log.
+    virtual void LineChanged(const LineState&) {}
+    virtual void LineLogged(const std::string&) {}
     // How DNS-SD makes it known, as it is now (its type, name and TXT
     // records; `where` is the core's to fill): an empty type when it is not
     // announced.

@@ -4,13 +4,19 @@
 # clang-format: the house style the test command checks; ser2net: the tests'
 # serial device server on the network; cu: a serial program of the UUCP
 # tradition that the lock tests run; dpkg-dev: dpkg-buildflags for the
-# packager's build, dpkg-source for libjpeg-turbo; netcat-openbsd: the nc of
-# the README's control examples, which a control server test runs;
+# packager's build, dpkg-source for libjpeg-turbo and libsodium;
+# netcat-openbsd: the nc of the README's control examples, which a control
+# server test runs;
 # libavahi-client-dev: DNS-SD through Avahi; avahi-daemon, avahi-utils,
 # dbus-daemon and iproute2: the DNS-SD test's own daemons, browser and
-# network namespace);
+# network namespace; libboost1.81-dev, nlohmann-json3-dev and libsodium-dev:
+# the web listener's HTTP and WebSocket (Boost.Beast), JSON and password
+# hashes, the first two's headers for the Windows builds as well; chromium,
+# chromium-driver and python3-selenium: the web page's test in a real
+# browser, headless);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
-# Wine, for the Windows builds of the core and its tests, and rsvg-convert and
+# Wine, for the Windows builds of the core and its tests, autoconf, automake
+# and libtool, which make libsodium's configure script, and rsvg-convert and
 # icotool, which make the program's icon, and wixl and msiinfo (msitools), which
 # make and read the installers; with --deb lintian, hardening-check
 # (devscripts) and xdotool, which check the Debian package and drive its
@@ -30,9 +36,12 @@ packages=(
   dpkg-dev
   netcat-openbsd
   libavahi-client-dev avahi-daemon avahi-utils dbus-daemon iproute2
+  libboost1.81-dev nlohmann-json3-dev libsodium-dev
+  chromium chromium-driver python3-selenium
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
+                       autoconf automake libtool
                        librsvg2-bin icoutils wixl msitools) ;;
   --deb) packages+=(lintian devscripts xdotool systemd) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;

@@ -8,8 +8,10 @@
 #include "support/ControlClient.h"
 #include "support/TempDir.h"
 #include "support/VideohubClient.h"
+#include "support/WebClient.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -273,6 +275,44 @@ TEST_F(GatewayServiceTest, CheckSaysWhatItWouldDoAndFailsOnAnyProblem) {
         << bad;
     ChildProcess unknown({LCDWALL_GATEWAY_PROGRAM, "--frobnicate"}, folder.file("unknown.txt"));
     EXPECT_EQ(unknown.waitExit(5000), 2);
+}
+
+// The web page's API and its live connection through the gateway: a route
+// of the page reaches the device byte for byte with its log line, and a
+// route of another client, the line's loss and new log lines reach the page.
+TEST_F(GatewayServiceTest, TheWebPagesRouteReachesTheDeviceAndOtherClientsRoutesReachThePage) {
+    const uint16_t webPort = FreeLoopbackPort();
+    writeIni("[Port]\r\nPort=COM9\r\n[Control]\r\nListen=" + std::to_string(controlPort) +
+             "\r\n[Web]\r\nListen=" + std::to_string(webPort) + "\r\n");
+    startGateway();
+    ASSERT_EQ(notify.nextState(), "READY=1");
+    ASSERT_TRUE(Eventually([&] { return logLinesWith("Web page listening on 127.0.0.1:") == 1; }, 3000))
+        << gatewayLog();
+    WebClient page(webPort, nullptr);
+    WebEvents events(webPort, "http://" + page.host());
+    ASSERT_TRUE(events.ok());
+    EXPECT_NE(events.next().find("\"open\":true"), std::string::npos);
+
+    const WebReply routed = page.change("POST", "/api/v1/route", R"({"input":3,"output":12})");
+    EXPECT_EQ(routed.status, 200) << routed.body;
+    EXPECT_TRUE(emulatorGot("33 56 31 32 2E"));
+    EXPECT_EQ(logLinesWith("Client web 127.0.0.1:"), 1u) << gatewayLog();
+
+    ControlClient control(controlPort);
+    control.send("ROUTE 7 12\n");
+    EXPECT_EQ(control.line(), "OK ROUTE 7 12");
+    bool seen = false;
+    for (std::string message = events.next(); !message.empty() && !seen; message = events.next())
+        seen =
+            nlohmann::json::parse(message, nullptr, false).value("/state/outputs/11/input"_json_pointer, 0) ==
+            7;
+    EXPECT_TRUE(seen);
+
+    unplugEmulator();
+    bool lost = false;
+    for (std::string message = events.next(); !message.empty() && !lost; message = events.next())
+        lost = message.find("\"open\":false") != std::string::npos;
+    EXPECT_TRUE(lost);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "platform/Platform.h"
 #include "serial/PortList.h"
 #include "settings/Settings.h"
+#include "web/WebAuth.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -25,6 +27,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: lcdwall-gateway [--config DIR] [--state DIR] [--check]\n"
+    "       lcdwall-gateway --hash-password\n"
     "Runs the LCD Wall Control panel's core with no window: it keeps the port of\n"
     "lcdwall.ini's [Port] Port= open and serves the listeners lcdwall.ini enables.\n"
     "\n"
@@ -33,12 +36,14 @@ const char* const kUsage =
     "                (both: the program's own folder when not given)\n"
     "  --check       prints what it would do and every problem of its files;\n"
     "                exits 1 on any problem, 0 otherwise\n"
+    "  --hash-password  reads a password on standard input and prints its hash\n"
+    "                for [Web] OperatorPassword= or AdminPassword=\n"
     "  --help        prints this\n"
     "  --version     prints the version\n";
 
 struct Options {
     std::string config, state;
-    bool check = false, help = false, version = false;
+    bool check = false, help = false, version = false, hashPassword = false;
 };
 
 // The options, or nullopt with `error` saying why.
@@ -64,6 +69,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             options.state = a.substr(8);
         } else if (a == "--check") {
             options.check = true;
+        } else if (a == "--hash-password") {
+            options.hashPassword = true;
         } else if (a == "--help" || a == "-h") {
             options.help = true;
         } else if (a == "--version") {
@@ -93,6 +100,26 @@ private:
     ServiceLink& m_link;
 };
 
+// The password is the first line of standard input (its line end left
+// out); it is never echoed or kept.
+int PrintPasswordHash() {
+    std::string password;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) password += static_cast<char>(c);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+        std::fprintf(stderr, "lcdwall-gateway: no password on standard input\n");
+        return 2;
+    }
+    const std::string hash = HashPassword(password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (hash.empty()) {
+        std::fprintf(stderr, "lcdwall-gateway: the hash could not be made\n");
+        return 1;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
+}
+
 int Check(const GatewayPaths& paths) {
     const GatewayCheck check = CheckGateway(paths, 1);
     for (const std::string& line : check.plan) std::printf("%s\n", line.c_str());
@@ -119,6 +146,7 @@ int GatewayMain(const std::vector<std::string>& arguments, ServiceLink& link, co
         std::printf("lcdwall-gateway %s\n", LCDWALL_VERSION);
         return 0;
     }
+    if (options->hashPassword) return PrintPasswordHash();
     GatewayPaths paths;
     paths.config = options->config.empty() ? folder : options->config;
     paths.state = options->state.empty() ? folder : options->state;

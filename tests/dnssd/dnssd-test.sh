@@ -2,7 +2,8 @@
 # The Videohub router found by name: lcdwall-gateway listening on an
 # address other than loopback is announced through Avahi as
 # _blackmagic._tcp with the TXT records routers send, renamed when its
-# friendly name changes, taken off the network when it stops, and never
+# friendly name changes (the web page beside it as _http._tcp), taken off
+# the network when it stops, and never
 # announced on loopback; without an Avahi daemon it says so in one log line,
 # still serves, and announces once a daemon appears.
 #
@@ -108,11 +109,15 @@ browse() {
 
 # A gateway of its own folder; its log lines in NAME.log.
 gateway_pid=""
-start_gateway() {  # name, the [Videohub] section's lines
+start_gateway() {  # name, the [Videohub] section's lines[, --web and the [Web] section's lines]
   local name=$1 folder="$work/$1"
   shift
   mkdir -p "$folder"
-  printf '%s\r\n' "[Videohub]" "$@" >"$folder/lcdwall.ini"
+  local lines=("[Videohub]")
+  for line in "$@"; do
+    if [ "$line" = --web ]; then lines+=("[Web]"); else lines+=("$line"); fi
+  done
+  printf '%s\r\n' "${lines[@]}" >"$folder/lcdwall.ini"
   "$gateway" --config "$folder" --state "$folder" >"$work/$name.log" 2>&1 &
   gateway_pid=$!
   wait_log "$name" 'Videohub router listening'
@@ -144,7 +149,7 @@ first_line() {
 
 # 1. No daemon: one line, the router serves; a daemon that comes later gets
 #    the record.
-start_gateway none "Listen=$address:9990" "Allow=192.0.2.0/24"
+start_gateway none "Listen=$address:9990" "Allow=192.0.2.0/24" --web "Listen=$address:8080" "Allow=192.0.2.0/24"
 wait_log none 'No Avahi daemon runs'
 [ "$(first_line)" = "PROTOCOL PREAMBLE:" ] || fail "the router does not serve without a daemon"
 sleep 1
@@ -157,6 +162,10 @@ expected="LCD\\032Wall\\032Control;$address;9990;\"txtvers=1\" \"name=LCD Wall C
 found=$(browse)
 [ "$found" = "$expected" ] || fail "browsing found [$found], not [$expected]"
 echo "found: $found"
+# The web page beside it, as _http._tcp with its path.
+wait_log none 'Announced on the network as _http._tcp "LCD Wall Control"'
+web=$(timeout 20 avahi-browse -rpt _http._tcp 2>/dev/null | awk -F';' '$1 == "=" { print $4 ";" $8 ";" $9 ";" $10 }')
+[ "$web" = "LCD\\032Wall\\032Control;$address;8080;\"path=/\"" ] || fail "the web page was found as [$web]"
 
 # 2. A new friendly name: found by it, the old one gone.
 printf 'VIDEOHUB DEVICE:\nFriendly name: Wall A\n\n' | timeout 10 nc -q 1 "$address" 9990 >/dev/null

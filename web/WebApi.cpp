@@ -1,0 +1,315 @@
+#include "WebApi.h"
+
+#include "network/TcpListener.h"
+#include "routing/Labels.h"
+#include "text/Words.h"
+#include "videohub/VideohubProtocol.h"
+
+#include <nlohmann/json.hpp>
+
+#include <random>
+
+using nlohmann::json;
+
+namespace {
+
+const char* RoleName(WebRole role) {
+    switch (role) {
+        case WebRole::Admin:
+            return "admin";
+        case WebRole::Operator:
+            return "operator";
+        case WebRole::None:
+            break;
+    }
+    return nullptr;
+}
+
+json StateObject(const WebState& state, const std::string& viewerIp, WebRole role, bool signIn) {
+    const MatrixState& m = state.matrix;
+    json outputs = json::array();
+    for (int k = 0; k < kMatrixChannels; ++k) {
+        const std::string& holder = m.locks[k];
+        outputs.push_back({{"output", k + 1},
+                           {"input", m.outputs[k] == 0 ? json(nullptr) : json(m.outputs[k])},
+                           {"name", m.labels.outputs[k]},
+                           {"lock", holder.empty()       ? "none"
+                                    : holder == viewerIp ? "own"
+                                                         : "other"},
+                           {"holder", holder}});
+    }
+    json inputs = json::array();
+    for (int k = 0; k < kMatrixChannels; ++k)
+        inputs.push_back({{"input", k + 1}, {"name", m.labels.inputs[k]}});
+    const char* roleName = RoleName(role);
+    // Names and log lines come from files and clients: a byte that is no
+    // UTF-8 shows as U+FFFD rather than failing the whole answer.
+    return {{"line", {{"port", m.line.port}, {"open", m.line.open}, {"reason", m.line.reason}}},
+            {"outputs", std::move(outputs)},
+            {"inputs", std::move(inputs)},
+            {"scenes", m.scenes},
+            {"deviceName", m.deviceName.empty() ? std::string(kVideohubDefaultName) : m.deviceName},
+            {"language", m.language == 0 ? "zh" : "en"},
+            {"role", roleName ? json(roleName) : json(nullptr)},
+            {"signIn", signIn},
+            {"log", state.log}};
+}
+
+std::string Dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A channel or scene number from 1 to `max`; nullopt for anything else.
+std::optional<int> Number(const json& value, int max) {
+    if (!value.is_number_integer()) return std::nullopt;
+    const auto n = value.get<int64_t>();
+    if (n < 1 || n > max) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+// An integer that is out of range, not a wrong kind of value: 13, not 10.
+bool IsInteger(const json& value) {
+    return value.is_number_integer();
+}
+
+using Parsed = std::variant<WebChange, WebError>;
+
+Parsed ParseRoute(const json& body) {
+    if (!body.contains("input") || !body.contains("output")) return WebErrors::BadRequest();
+    const json& in = body["input"];
+    const json& out = body["output"];
+    if (!IsInteger(in) || !(IsInteger(out) || out == "all")) return WebErrors::BadRequest();
+    const auto input = Number(in, kMatrixChannels);
+    if (!input) return WebErrors::OutOfRange();
+    WebChange change;
+    if (out == "all") {
+        change.commands.push_back(MatrixCommand::RouteToAll(*input));
+        return change;
+    }
+    const auto output = Number(out, kMatrixChannels);
+    if (!output) return WebErrors::OutOfRange();
+    change.commands.push_back(MatrixCommand::Route(*input, *output));
+    return change;
+}
+
+Parsed ParseSalvo(const json& body) {
+    if (!body.contains("routes") || !body["routes"].is_array()) return WebErrors::BadRequest();
+    const json& routes = body["routes"];
+    if (routes.empty() || routes.size() > static_cast<size_t>(kMatrixChannels))
+        return WebErrors::BadRequest();
+    WebChange change;
+    for (const json& pair : routes) {
+        if (!pair.is_array() || pair.size() != 2 || !IsInteger(pair[0]) || !IsInteger(pair[1]))
+            return WebErrors::BadRequest();
+        const auto input = Number(pair[0], kMatrixChannels);
+        const auto output = Number(pair[1], kMatrixChannels);
+        if (!input || !output) return WebErrors::OutOfRange();
+        change.commands.push_back(MatrixCommand::Route(*input, *output));
+    }
+    return change;
+}
+
+Parsed ParseScene(const json& body, bool save) {
+    if (!body.contains("scene") || !IsInteger(body["scene"])) return WebErrors::BadRequest();
+    const auto scene = Number(body["scene"], kMatrixScenes);
+    if (!scene) return WebErrors::OutOfRange();
+    WebChange change;
+    change.commands.push_back(save ? MatrixCommand::Save(*scene) : MatrixCommand::Recall(*scene));
+    change.save = save;
+    return change;
+}
+
+// {"3": "Camera 3", …}: 0-based channels and names; a name as labels.ini
+// takes it ("" removes one).
+std::optional<WebError> ParseNames(const json& names, std::vector<std::pair<int, std::string>>& into) {
+    if (!names.is_object() || names.size() > static_cast<size_t>(kMatrixChannels))
+        return WebErrors::BadRequest();
+    for (const auto& [key, value] : names.items()) {
+        if (!value.is_string()) return WebErrors::BadRequest();
+        const auto channel = DecimalNumber(key, kMatrixChannels, 2);
+        if (!channel) return WebErrors::BadRequest();
+        if (*channel < 1) return WebErrors::OutOfRange();
+        const std::string name = value.get<std::string>();
+        if (CheckLabel(name) != LabelProblem::None) return WebErrors::BadRequest();
+        into.emplace_back(static_cast<int>(*channel) - 1, name);
+    }
+    return std::nullopt;
+}
+
+Parsed ParseNamesBody(const json& body) {
+    WebChange change;
+    change.kind = WebChange::Kind::Names;
+    for (const auto& [key, value] : body.items()) {
+        if (key != "inputs" && key != "outputs") return WebErrors::BadRequest();
+        if (auto error = ParseNames(value, key == "inputs" ? change.inputNames : change.outputNames))
+            return *error;
+    }
+    if (change.inputNames.empty() && change.outputNames.empty()) return WebErrors::BadRequest();
+    return change;
+}
+
+Parsed ParseLock(const json& body) {
+    if (!body.contains("output") || !IsInteger(body["output"]) || !body.contains("lock") ||
+        !body["lock"].is_boolean())
+        return WebErrors::BadRequest();
+    if (body.contains("force") && !body["force"].is_boolean()) return WebErrors::BadRequest();
+    const auto output = Number(body["output"], kMatrixChannels);
+    if (!output) return WebErrors::OutOfRange();
+    const bool lock = body["lock"].get<bool>();
+    const bool force = body.value("force", false);
+    if (lock && force) return WebErrors::BadRequest();
+    WebChange change;
+    change.kind = WebChange::Kind::Lock;
+    change.output = *output - 1;
+    change.lock = lock ? 'O' : force ? 'F' : 'U';
+    return change;
+}
+
+}  // namespace
+
+std::string StateJson(const WebState& state, const std::string& viewerIp, WebRole role, bool signIn) {
+    return Dump(StateObject(state, viewerIp, role, signIn));
+}
+
+std::string StateMessage(const WebState& state, const std::string& viewerIp, WebRole role, bool signIn) {
+    return Dump({{"type", "state"}, {"state", StateObject(state, viewerIp, role, signIn)}});
+}
+
+std::string LogMessage(const std::vector<std::string>& lines) {
+    return Dump({{"type", "log"}, {"lines", lines}});
+}
+
+namespace WebErrors {
+WebError BadRequest() {
+    return {400, 10, "bad request"};
+}
+WebError OutOfRange() {
+    return {400, 13, "out of range"};
+}
+WebError NotConnected() {
+    return {503, 20, "not connected"};
+}
+WebError NotSent() {
+    return {504, 21, "not sent"};
+}
+WebError Busy() {
+    return {503, 22, "busy"};
+}
+WebError Locked() {
+    return {409, 23, "output locked"};
+}
+WebError SignInNeeded() {
+    return {401, 40, "sign-in needed"};
+}
+WebError NotAllowed() {
+    return {403, 41, "not allowed"};
+}
+WebError WrongPassword() {
+    return {401, 42, "wrong password"};
+}
+WebError TooManySignIns() {
+    return {429, 43, "too many sign-ins"};
+}
+WebError NotFound() {
+    return {404, 44, "not found"};
+}
+}  // namespace WebErrors
+
+std::string ErrorJson(const WebError& error) {
+    return Dump({{"error", {{"code", error.code}, {"text", error.text}}}});
+}
+
+std::optional<WebError> OutcomeError(CommandOutcome outcome) {
+    switch (outcome) {
+        case CommandOutcome::Sent:
+            return std::nullopt;
+        case CommandOutcome::NotConnected:
+            return WebErrors::NotConnected();
+        case CommandOutcome::NotSent:
+            return WebErrors::NotSent();
+        case CommandOutcome::Locked:
+            return WebErrors::Locked();
+    }
+    return WebErrors::NotSent();
+}
+
+bool IsChangePath(const std::string& method, const std::string& path) {
+    if (method == "PUT") return path == "/api/v1/names";
+    return method == "POST" && (path == "/api/v1/route" || path == "/api/v1/salvo" ||
+                                path == "/api/v1/recall" || path == "/api/v1/save" || path == "/api/v1/lock");
+}
+
+std::variant<WebChange, WebError> ParseChange(const std::string& path, const std::string& body) {
+    const json parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return WebErrors::BadRequest();
+    if (path == "/api/v1/route") return ParseRoute(parsed);
+    if (path == "/api/v1/salvo") return ParseSalvo(parsed);
+    if (path == "/api/v1/recall") return ParseScene(parsed, false);
+    if (path == "/api/v1/save") return ParseScene(parsed, true);
+    if (path == "/api/v1/names") return ParseNamesBody(parsed);
+    if (path == "/api/v1/lock") return ParseLock(parsed);
+    return WebErrors::NotFound();
+}
+
+std::string TargetPath(const std::string& target) {
+    const std::string path = target.substr(0, target.find_first_of("?#"));
+    if (path.empty() || path[0] != '/') return {};
+    return path;
+}
+
+bool HostAllowed(const std::string& host, const IpEndpoint& local, const std::vector<std::string>& hosts) {
+    // The name and the port apart: "[::1]:8080", "wall.example:8080", "localhost".
+    std::string name = host;
+    std::string port;
+    if (!name.empty() && name[0] == '[') {
+        const size_t close = name.find(']');
+        if (close == std::string::npos) return false;
+        port = name.substr(close + 1);
+        name = name.substr(1, close - 1);
+        if (!port.empty() && port[0] != ':') return false;
+    } else {
+        const size_t colon = name.rfind(':');
+        if (colon != std::string::npos) {
+            port = name.substr(colon);
+            name = name.substr(0, colon);
+        }
+    }
+    if (port.empty()) {
+        if (local.port != 80) return false;
+    } else if (port != ":" + std::to_string(local.port)) {
+        return false;
+    }
+    if (name.empty()) return false;
+    if (SameWord(name, "localhost") || name == IpText(local.ip)) return true;
+    for (const std::string& allowed : hosts) {
+        if (SameWord(name, allowed)) return true;
+    }
+    return false;
+}
+
+bool OriginAllowed(const std::string& origin, const std::string& host) {
+    return origin.empty() || SameWord(origin, "http://" + host);
+}
+
+std::string NewWebToken() {
+    std::random_device random;
+    std::string token;
+    static const char kHex[] = "0123456789abcdef";
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t word = random();
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto byte = static_cast<uint8_t>(word >> shift);
+            token += kHex[byte >> 4];
+            token += kHex[byte & 15];
+        }
+    }
+    return token;
+}
+
+bool SameToken(const std::string& given, const std::string& token) {
+    if (given.size() != token.size() || token.empty()) return false;
+    unsigned difference = 0;
+    for (size_t k = 0; k < token.size(); ++k)
+        difference |= static_cast<unsigned char>(given[k]) ^ static_cast<unsigned char>(token[k]);
+    return difference == 0;
+}
