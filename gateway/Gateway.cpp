@@ -546,8 +546,10 @@ void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& sett
                            std::to_string(status.systemError))));
         return;
     }
-    Log(TextOf(kind.listening, m_language, listener->Where()));
+    const std::string where = listener->Where();
     m_listeners.push_back(RunningListener{&kind, settings, std::move(listener)});
+    // After it joined the list: the listener gets its own line too.
+    Log(TextOf(kind.listening, m_language, where));
     Announce(m_listeners.back());
 }
 

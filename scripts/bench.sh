@@ -8,7 +8,12 @@
 #     time until the last line is on the screen (Qt's offscreen platform);
 #  4. a command's latency through each kind of line and through the
 #     window's control server; lcdwall-gateway's time to READY=1, its
-#     memory, and a control client's command through it.
+#     memory, and a control client's command through it;
+#  5. the web page in headless chromium against lcdwall-gateway and
+#     lcdwall-sim on loopback (bench/web-bench.py): a tap's route to its
+#     first byte at the emulator beside a control client's, a route to the
+#     other browser's rows, the bytes of a first load and the time to the
+#     first render; its figures also go to build-bench/web-bench.txt.
 #
 #   ./scripts/bench.sh [--rounds N] [--log-lines N] [decoder_bench options]
 #   ./scripts/bench.sh --windows-log N [--windows-timeout S]
@@ -160,7 +165,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCDWALL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" \
   --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench network_bench \
-  lcdwall-gateway gateway_bench >/dev/null
+  lcdwall-gateway gateway_bench lcdwall-sim >/dev/null
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
 echo
@@ -189,5 +194,14 @@ echo "== a command's latency through each kind of line (load average $(cut -d' '
 echo
 echo "== the gateway with no window (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 ./build-bench/gateway_bench 300 20
+echo
+echo "== the web page in headless chromium (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
+# It bounds itself (under 5 minutes, everything it started ended); the
+# timeout is for a run that hangs all the same. 77: chromium or selenium
+# missing, said on its line.
+web_status=0
+timeout -k 30 300 /usr/bin/python3 bench/web-bench.py build-bench/lcdwall-gateway build-bench/lcdwall-sim \
+  --out build-bench/web-bench.txt || web_status=$?
+[ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
 echo
 echo "== done (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="

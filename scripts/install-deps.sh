@@ -18,7 +18,8 @@
 # Wine, for the Windows builds of the core and its tests, autoconf, automake
 # and libtool, which make libsodium's configure script, and rsvg-convert and
 # icotool, which make the program's icon, and wixl and msiinfo (msitools), which
-# make and read the installers; with --deb lintian, hardening-check
+# make and read the installers, and xdotool, which opens the window's port
+# under Wine for the web page's test; with --deb lintian, hardening-check
 # (devscripts) and xdotool, which check the Debian package and drive its
 # window, and systemd for systemd-analyze, which checks the gateway's unit
 # (no service is started); with --fuzz clang and its sanitizer and libFuzzer runtimes.
@@ -42,7 +43,7 @@ packages=(
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
                        autoconf automake libtool
-                       librsvg2-bin icoutils wixl msitools) ;;
+                       librsvg2-bin icoutils wixl msitools xdotool) ;;
   --deb) packages+=(lintian devscripts xdotool systemd) ;;
   --fuzz) packages+=(clang libclang-rt-dev) ;;
 esac

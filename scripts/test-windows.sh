@@ -99,6 +99,10 @@ for arch in "${archs[@]}"; do
   if [ -f "$win_folder/release/lcdwall/lcdwall-gateway.exe" ]; then
     bash tests/wine/gateway-console-test.sh "$win_folder/release/lcdwall/lcdwall-gateway.exe" || status=$?
   fi
+  # The window serving the web page to a browser on this machine (77: no chromium or selenium).
+  if [ "$arch" = x64 ] && [ -f "$win_folder/release/lcdwall/lcdwall.exe" ]; then
+    timeout -k 10 180 bash tests/wine/web-window-test.sh "$win_folder/release/lcdwall" || [ $? -eq 77 ] || status=1
+  fi
   # The installers, when the release made them (scripts/windows-release.sh):
   # the 64-bit one installed, started, upgraded and removed under Wine, the
   # 32-bit one's tables read.

@@ -291,7 +291,10 @@ TEST_F(GatewayServiceTest, TheWebPagesRouteReachesTheDeviceAndOtherClientsRoutes
     WebClient page(webPort, nullptr);
     WebEvents events(webPort, "http://" + page.host());
     ASSERT_TRUE(events.ok());
-    EXPECT_NE(events.next().find("\"open\":true"), std::string::npos);
+    // The line open, and the log from the start, the listener's own line too.
+    const std::string first = events.next();
+    EXPECT_NE(first.find("\"open\":true"), std::string::npos);
+    EXPECT_NE(first.find("Web page listening on"), std::string::npos) << first;
 
     const WebReply routed = page.change("POST", "/api/v1/route", R"({"input":3,"output":12})");
     EXPECT_EQ(routed.status, 200) << routed.body;

@@ -415,8 +415,11 @@ TEST_F(WebServerTest, WithSignInEachRoleDoesWhatItMayAndTheServerRefusesTheRest)
     EXPECT_EQ(commands, (std::vector<MatrixCommand>{MatrixCommand::Route(3, 12), MatrixCommand::Save(2)}));
     EXPECT_EQ(clients[0].rfind("web operator 127.0.0.1:", 0), 0u) << clients[0];
     EXPECT_EQ(clients[1].rfind("web admin 127.0.0.1:", 0), 0u) << clients[1];
-    // Signed out: the cookie is worth nothing.
+    // Signed out: the cookie is worth nothing, and its live page is closed.
+    WebEvents adminPage(server->Port(), "http://" + client->host(), adminCookie);
+    ASSERT_TRUE(adminPage.ok());
     EXPECT_EQ(as(adminCookie, "/api/v1/logout", "{}").status, 200);
+    EXPECT_TRUE(adminPage.endsWithin(std::chrono::seconds(3)));
     EXPECT_EQ(as(adminCookie, "/api/v1/save", R"({"scene":3})").status, 401);
 
     // Five wrong passwords a minute; the sixth is not looked at.

@@ -151,6 +151,8 @@ struct WebServer::Core : std::enable_shared_from_this<WebServer::Core> {
         }
         asio::post(io, [this] { Broadcast(); });
     }
+    // Signed out: the session's live pages are closed with it.
+    void EndSession(const std::string& cookie);
     void Broadcast();
     void BroadcastLog(const std::vector<std::string>& lines);
     // Runs on the core's thread, then `answer` with the error (none: done)
@@ -179,12 +181,14 @@ private:
 // new log lines; what the page sends is read and dropped.
 class EventSession : public Closable, public std::enable_shared_from_this<EventSession> {
 public:
-    EventSession(WebServer::Core& core, tcp::socket socket, Slot slot, std::string viewerIp, WebRole role)
+    EventSession(WebServer::Core& core, tcp::socket socket, Slot slot, std::string viewerIp, WebRole role,
+                 std::string cookie)
         : m_core(core),
           m_ws(std::move(socket)),
           m_slot(std::move(slot)),
           m_viewerIp(std::move(viewerIp)),
-          m_role(role) {}
+          m_role(role),
+          m_cookie(std::move(cookie)) {}
 
     void Accept(http::request<http::string_body> request) {
         websocket::stream_base::timeout timeout;
@@ -217,6 +221,8 @@ public:
 
     const std::string& ViewerIp() const { return m_viewerIp; }
     WebRole Role() const { return m_role; }
+    // The session it was opened in ("" without sign-in).
+    const std::string& Cookie() const { return m_cookie; }
 
     void Close() override {
         if (m_closed) return;
@@ -251,6 +257,7 @@ private:
     Slot m_slot;
     std::string m_viewerIp;
     WebRole m_role;
+    std::string m_cookie;
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
     size_t m_queued = 0;
@@ -365,7 +372,7 @@ private:
             if (origin.empty() || !OriginAllowed(origin, host))
                 return Send(Answer(WebErrors::NotAllowed(), version, false));
             auto events = std::make_shared<EventSession>(m_core, m_stream.release_socket(), std::move(m_slot),
-                                                         IpText(m_peer.ip), role);
+                                                         IpText(m_peer.ip), role, cookie);
             m_core.Keep(events);
             events->Accept(std::move(request));
             return;
@@ -402,7 +409,7 @@ private:
             return Send(Answer({409, 11, "token needed"}, version, keepAlive));
         if (path == "/api/v1/login") return SignIn(request.body(), version, keepAlive);
         if (path == "/api/v1/logout") {
-            if (!cookie.empty()) m_core.sessions.End(cookie);
+            if (!cookie.empty()) m_core.EndSession(cookie);
             Response response = Json(R"({"ok":true})", version, keepAlive);
             response.set(http::field::set_cookie, SessionEndCookie());
             return Send(std::move(response));
@@ -602,6 +609,14 @@ void WebServer::Core::Broadcast() {
     for (const auto& weak : events) {
         if (auto session = weak.lock())
             session->Send(StateMessage(now, session->ViewerIp(), WebRole::Admin, false));
+    }
+}
+
+void WebServer::Core::EndSession(const std::string& cookie) {
+    sessions.End(cookie);
+    for (const auto& weak : events) {
+        auto session = weak.lock();
+        if (session && session->Cookie() == cookie) session->Close();
     }
 }
 

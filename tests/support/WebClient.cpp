@@ -123,7 +123,8 @@ struct WebEvents::State {
     std::thread reader;
 };
 
-WebEvents::WebEvents(uint16_t port, const std::string& origin) : m_state(std::make_shared<State>()) {
+WebEvents::WebEvents(uint16_t port, const std::string& origin, const std::string& cookie)
+    : m_state(std::make_shared<State>()) {
     State& s = *m_state;
     beast::error_code error;
     beast::get_lowest_layer(s.ws).expires_after(std::chrono::seconds(5));
@@ -132,8 +133,9 @@ WebEvents::WebEvents(uint16_t port, const std::string& origin) : m_state(std::ma
     beast::get_lowest_layer(s.ws).socket().set_option(asio::socket_base::receive_buffer_size(4096), error);
     beast::get_lowest_layer(s.ws).connect(Loopback(port), error);
     if (error) return;
-    s.ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+    s.ws.set_option(websocket::stream_base::decorator([origin, cookie](websocket::request_type& request) {
         if (!origin.empty()) request.set(http::field::origin, origin);
+        if (!cookie.empty()) request.set(http::field::cookie, cookie);
     }));
     s.ws.handshake("127.0.0.1:" + std::to_string(port), "/api/v1/events", error);
     if (error) return;

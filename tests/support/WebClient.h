@@ -46,9 +46,9 @@ private:
 // A live connection to /api/v1/events: the messages as they come.
 class WebEvents {
 public:
-    // Opens it with `origin` (empty: none); `ok()` says whether the server
-    // took it.
-    WebEvents(uint16_t port, const std::string& origin);
+    // Opens it with `origin` (empty: none) and a Cookie header (empty:
+    // none); `ok()` says whether the server took it.
+    WebEvents(uint16_t port, const std::string& origin, const std::string& cookie = {});
     ~WebEvents();
     bool ok() const;
     // The next message within `wait`; "" when none came.

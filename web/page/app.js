@@ -529,8 +529,11 @@
       speak('polite', fmt('pendingCount', pending.size));
       return;
     }
+    // The request goes before the page is drawn again: the route is on its
+    // way while the lists redraw.
+    const sent = route(i, out);
     draw();
-    await route(i, out);
+    await sent;
   }
 
   function route(i, out) {
