@@ -306,9 +306,8 @@ TEST_F(GatewayServiceTest, TheWebPagesRouteReachesTheDeviceAndOtherClientsRoutes
     EXPECT_EQ(control.line(), "OK ROUTE 7 12");
     bool seen = false;
     for (std::string message = events.next(); !message.empty() && !seen; message = events.next())
-        seen =
-            nlohmann::json::parse(message, nullptr, false).value("/state/outputs/11/input"_json_pointer, 0) ==
-            7;
+        seen = nlohmann::json::parse(message, nullptr, false)
+                   .value("/state/outputs/11/input"_json_pointer, nlohmann::json()) == 7;
     EXPECT_TRUE(seen);
 
     unplugEmulator();

@@ -21,15 +21,17 @@ if [ -z "${LCDWALL_DNSSD_INSIDE:-}" ]; then
   for program in avahi-daemon avahi-browse avahi-publish dbus-daemon ip unshare nc; do
     command -v "$program" >/dev/null || { echo "FAILED: $program is missing (scripts/install-deps.sh)"; exit 1; }
   done
-  if ! unshare --net --mount true 2>/dev/null; then
+  if ! unshare --net --mount --pid --mount-proc --fork true 2>/dev/null; then
     echo "SKIPPED: no network namespace can be made here (run as root)"
     exit 77
   fi
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  # The namespace ends with this process: every daemon of the test dies
-  # with it (--kill-child), the veth pair and the mounts go too.
-  LCDWALL_DNSSD_INSIDE=1 timeout 150 unshare --net --mount --fork --kill-child \
+  # The namespaces end with this process: it is the first of a process
+  # namespace of its own, so every daemon of the test (dbus-daemon forks
+  # away from its shell) dies with it, and the veth pair and the mounts go
+  # too.
+  LCDWALL_DNSSD_INSIDE=1 timeout 150 unshare --net --mount --pid --mount-proc --fork --kill-child \
     bash "$0" "$gateway" "$work"
   exit $?
 fi

@@ -7,14 +7,16 @@ In a temporary folder (removed at the end) it starts lcdwall-sim linked as COM9,
 lcdwall-gateway with [Control], [Videohub] and [Web] on free loopback ports, and two
 browsers: A at 360 x 640 as a phone, B at 1280 x 800 as a desk. Then, as users would:
 names shown, routes by taps and from the other listeners, Take mode, another client's
-lock, the phone's width and the keyboard, the gateway stopped and started again, and
-sign-in with the operator's and the admin's roles. With --shots it saves the page at
+lock, the phone's width and the keyboard, the gateway stopped and started again,
+sign-in with the operator's and the admin's roles, and a page of another origin that tries to
+route through the operator's browser. With --shots it saves the page at
 three sizes in both languages into DIR.
 
 Exits 0 when all hold, 1 on the first that does not (with the gateway's and the
 emulator's logs), 77 when chromium, chromedriver or python3-selenium are missing.
 """
 import argparse
+import http.server
 import json
 import os
 import shutil
@@ -27,6 +29,7 @@ import threading
 import time
 import traceback
 import urllib.error
+import urllib.parse
 import urllib.request
 
 try:
@@ -244,9 +247,9 @@ class Gateway:
 
 # ---- Clients of the gateway: HTTP (urllib), the control protocol, Videohub ----
 
-def api(base, method, path, body=None, token='', cookie=None):
+def api(base, method, path, body=None, token='', cookie=None, origin=None):
     """One request: (status, headers, JSON body or None)."""
-    headers = {}
+    headers = {'Origin': origin} if origin else {}
     data = None
     if body is not None:
         data = json.dumps(body).encode()
@@ -328,6 +331,66 @@ class VideohubClient:
 
     def close(self):
         self.sock.close()
+
+
+# ---- Another site: a page of another origin, as a site the operator visits could serve ----
+
+OTHER_SITE_PAGE = """<!doctype html><meta charset="utf-8"><title>another site</title><link rel="icon" href="data:,">
+<form id="form" method="POST" action="GATEWAY/api/v1/route" enctype="text/plain" hidden>
+<input type="hidden" name='{"input":3,"output":12,"x":"' value='"}'></form>
+<script>
+// A socket to the live events and a blind POST, what each came to told to this site's /seen,
+// then the form: a JSON-shaped text/plain body, sent without a preflight and without the token.
+const socket = new Promise(done => {
+  const ws = new WebSocket('GATEWAY/api/v1/events'.replace('http:', 'ws:'));
+  ws.onopen = () => { done('open'); ws.close(); };
+  ws.onerror = ws.onclose = () => done('refused');
+});
+const post = fetch('GATEWAY/api/v1/route', {method: 'POST', mode: 'no-cors', body: '{"input":3,"output":12}'})
+  .then(r => r.type, () => 'failed');
+Promise.all([socket, post])
+  .then(([ws, fetched]) => fetch('/seen?' + new URLSearchParams({ws, fetched})))
+  .then(() => document.getElementById('form').submit());
+</script>
+"""
+
+
+class OtherSite:
+    """Served by this test from a port of its own on 127.0.0.1: another origin than the gateway's page."""
+
+    def __init__(self, gateway_base):
+        page = OTHER_SITE_PAGE.replace('GATEWAY', gateway_base).encode()
+        seen = self.seen = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                path, _, query = self.path.partition('?')
+                if path == '/seen':
+                    seen.append(dict(urllib.parse.parse_qsl(query)))
+                elif path != '/':
+                    self.send_error(404)
+                    return
+                body = page if path == '/' else b''
+                self.send_response(200)
+                self.send_header('Content-Type', 'text/html; charset=utf-8')
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.port = self.server.server_address[1]
+        self.base = f'http://127.0.0.1:{self.port}'
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={'poll_interval': 0.1},
+                                       daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(3)
 
 
 # ---- The browsers ----
@@ -482,6 +545,11 @@ def shows_route(b, texts, out, inp):
                 out_row(out) + ' .src', source_text(texts, b.lang(), inp))
 
 
+def web_routes(log):
+    """The gateway's lines for routes of web clients: "Client web operator 127.0.0.1:43610: ROUTE 3 12"."""
+    return [line for line in log.splitlines() if 'web ' in line and ': ROUTE ' in line.replace('：', ': ')]
+
+
 def both_show(browsers, texts, routes, what):
     for b in browsers:
         for out, inp in routes:
@@ -497,7 +565,7 @@ class Run:
         self.args, self.folder = args, folder
         self.figures = []
         self.shots = []
-        self.sim = self.gw = self.a = self.b = self.hub = None
+        self.sim = self.gw = self.a = self.b = self.hub = self.other = None
 
     def start(self):
         folder = self.folder
@@ -737,6 +805,49 @@ class Run:
         b.until("return document.querySelector('#sceneList li:nth-child(6) button').classList.contains('saved')",
                 'scene 6 marked saved')
 
+    def other_origin(self):
+        """Another site opened in a second tab of browser A, signed in as the operator with the page
+        open. Its form, its blind POST and its socket all reach the gateway, the form and the socket
+        with the session cookie (another port of 127.0.0.1 is the same site), and the gateway does
+        nothing for any of them."""
+        a, gw = self.a, self.gw
+        self.other = OtherSite(gw.base)
+        cookie = f"lcdwall_session={a.d.get_cookie('lcdwall_session')['value']}"
+        mark, log_mark = self.sim.mark(), len(gw.log_text())
+        home = a.d.current_window_handle
+        a.d.switch_to.new_window('tab')
+        a.d.get(self.other.base + '/')
+        seen = until(lambda: self.other.seen, 'the other site\'s socket and POST to come to an end')[0]
+        # The form's answer shown in the tab: a refusal, not {"ok": true}.
+        answer = a.until("return location.href === arguments[0] && document.readyState === 'complete' && "
+                         "document.body.innerText", 'the answer to the other site\'s form', gw.base + '/api/v1/route')
+        a.d.close()
+        a.d.switch_to.window(home)
+        if seen['ws'] != 'refused':
+            raise Failure(f'the other site\'s WebSocket to /api/v1/events: {seen["ws"]}, not refused')
+        code = (json.loads(answer) if answer.startswith('{') else {}).get('error', {}).get('code')
+        if code not in (11, 41):
+            raise Failure(f'the other site\'s form was answered {answer!r}, not refused (11 or 41)')
+        self.sim.expect_nothing(mark, 'the other site\'s form and POST')
+        routed = web_routes(gw.log_text()[log_mark:])
+        if routed:
+            raise Failure(f'the gateway logged for the other site: {routed}')
+        self.figures.append(f'another site: form answered {code}, blind POST {seen["fetched"]}, socket {seen["ws"]}')
+        # The same request from here with the current token and the session: refused for its origin
+        # alone, since with the page's own origin it is carried out (and logged).
+        token = api(gw.base, 'GET', '/api/v1/state', cookie=cookie)[1].get('X-LcdWall-Token')
+        for origin, want in ((self.other.base, 403), (gw.base, 200)):
+            status, _, value = api(gw.base, 'POST', '/api/v1/route', {'input': 3, 'output': 12}, token=token,
+                                   cookie=cookie, origin=origin)
+            if status != want:
+                raise Failure(f'POST /api/v1/route from Origin {origin} with the token answered {status} {value}, '
+                              f'not {want}')
+            if want == 403:
+                self.sim.expect_nothing(mark, f'a POST from Origin {origin}')
+        self.sim.expect(mark, ['3V12.'], 'the POST from the page\'s own origin')
+        until(lambda: any('ROUTE 3 12' in line for line in web_routes(gw.log_text()[log_mark:])),
+              'the gateway\'s log line for the POST from the page\'s own origin')
+
     def console_clean(self):
         # What the browsers said all along: a script error or a blocked script, style or socket
         # (the server's Content-Security-Policy against the page's own files) is a fault.
@@ -750,6 +861,8 @@ class Run:
         """Whatever was started, even by a start that failed halfway; each part bounded in time."""
         if self.hub:
             self.hub.close()
+        if self.other:
+            self.other.stop()
         if self.gw:
             stop_process(self.gw.process)
         if self.sim:
@@ -769,6 +882,7 @@ CHECKS = [
     ('6 a phone\'s width and the keyboard', 'phone_and_keyboard'),
     ('7 the connection lost and back', 'connection_lost_and_back'),
     ('8 sign-in and roles', 'sign_in'),
+    ('9 a page of another origin cannot route', 'other_origin'),
     ('no script error, no content rule broken', 'console_clean'),
 ]
 
