@@ -22,9 +22,10 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ beside browser-test.py
-spec = importlib.util.spec_from_file_location('browser_test', os.path.join(HERE, '..', 'web', 'browser-test.py'))
-bt = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bt)  # exits 77 itself when python3-selenium is missing
+# The browser test's helpers (its file name is no module name, so it is loaded by path).
+found = importlib.util.spec_from_file_location('browser_test', os.path.join(HERE, '..', 'web', 'browser-test.py'))
+bt = importlib.util.module_from_spec(found)
+found.loader.exec_module(bt)  # exits 77 itself when python3-selenium is missing
 
 WHOLE_S = 60  # the whole run, the window's start not included
 
