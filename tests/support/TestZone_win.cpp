@@ -1,0 +1,9 @@
+#include "TestZone.h"
+
+TestZone::TestZone(const std::string&) {}
+
+TestZone::~TestZone() = default;
+
+bool TestZone::CanChoose() {
+    return false;
+}
