@@ -1,5 +1,6 @@
 #include "ControlProtocol.h"
 
+#include "schedule/CivilTime.h"
 #include "text/Words.h"
 
 namespace {
@@ -61,6 +62,11 @@ ControlLine Understand(const std::vector<std::string_view>& words, size_t first)
         const Number scene = ReadNumber(arg(1), 1, kScenes, request.scene);
         if (scene == Number::NotNumber) return fail(ControlError::WrongWords);
         if (scene == Number::OutOfRange) return fail(ControlError::OutOfRange);
+    } else if (SameWord(verb, "SALVO")) {
+        if (count < 2) return fail(ControlError::WrongWords);
+        request.verb = ControlVerb::Salvo;
+        for (size_t k = 1; k < count; ++k) request.salvo += (k > 1 ? " " : "") + std::string(arg(k));
+        if (!IsScheduleName(request.salvo)) return fail(ControlError::WrongWords);
     } else if (SameWord(verb, "WATCH")) {
         if (count != 2) return fail(ControlError::WrongWords);
         if (SameWord(arg(1), "ON")) {
@@ -70,13 +76,14 @@ ControlLine Understand(const std::vector<std::string_view>& words, size_t first)
         } else {
             return fail(ControlError::WrongWords);
         }
-    } else if (SameWord(verb, "STATUS") || SameWord(verb, "NAMES") || SameWord(verb, "PING") ||
-               SameWord(verb, "HELP")) {
+    } else if (SameWord(verb, "STATUS") || SameWord(verb, "NAMES") || SameWord(verb, "SCHEDULE") ||
+               SameWord(verb, "PING") || SameWord(verb, "HELP")) {
         if (count != 1) return fail(ControlError::WrongWords);
-        request.verb = SameWord(verb, "STATUS")  ? ControlVerb::Status
-                       : SameWord(verb, "NAMES") ? ControlVerb::Names
-                       : SameWord(verb, "PING")  ? ControlVerb::Ping
-                                                 : ControlVerb::Help;
+        request.verb = SameWord(verb, "STATUS")     ? ControlVerb::Status
+                       : SameWord(verb, "NAMES")    ? ControlVerb::Names
+                       : SameWord(verb, "SCHEDULE") ? ControlVerb::Schedule
+                       : SameWord(verb, "PING")     ? ControlVerb::Ping
+                                                    : ControlVerb::Help;
     } else {
         return fail(ControlError::UnknownVerb);
     }
@@ -96,6 +103,8 @@ const char* ErrorWords(ControlError error) {
             return "number out of range";
         case ControlError::NotText:
             return "not ASCII text";
+        case ControlError::UnknownSalvo:
+            return "unknown salvo";
         case ControlError::NotConnected:
             return "not connected";
         case ControlError::NotSent:
@@ -161,6 +170,10 @@ std::string RequestText(const ControlRequest& r) {
             return "STATUS";
         case ControlVerb::Names:
             return "NAMES";
+        case ControlVerb::Salvo:
+            return "SALVO " + r.salvo;
+        case ControlVerb::Schedule:
+            return "SCHEDULE";
         case ControlVerb::Ping:
             return "PING";
         case ControlVerb::WatchOn:
@@ -230,9 +243,24 @@ std::string NamesReply(const std::string& tag, const ChannelLabels& labels) {
     return reply + ReplyLine(tag, "OK NAMES");
 }
 
+std::string ScheduleReply(const std::string& tag, const ScheduleView& schedule) {
+    std::string reply;
+    for (const ScheduleEntryView& shown : schedule.entries) {
+        std::string next = "PAUSED";
+        if (!shown.entry.paused) {
+            next = shown.next.empty() ? "NEVER" : shown.next;
+            if (next.size() > 10 && next[10] == ' ') next[10] = 'T';
+        }
+        reply += ReplyLine(tag, "ENTRY " + next + " " + WeekdaysText(shown.entry.days) + " " +
+                                    TimeOfDayText(shown.entry.second) + " " + shown.entry.name + " = " +
+                                    ActionText(shown.entry.action));
+    }
+    return reply + ReplyLine(tag, "OK SCHEDULE");
+}
+
 std::string HelpText() {
-    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | STATUS | NAMES | PING | WATCH "
-           "ON|OFF | HELP"
+    return "HELP ROUTE <in> <out> | ROUTE <in> ALL | RECALL <k> | SAVE <k> | SALVO <name> | STATUS | NAMES | "
+           "SCHEDULE | PING | WATCH ON|OFF | HELP"
            " (in, out 1-32; k 1-9)";
 }
 

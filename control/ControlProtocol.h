@@ -15,8 +15,8 @@
 // The control protocol's words, without any socket: one command a line,
 // ASCII, ended by LF, CR or CRLF; one reply line each, ended by CRLF.
 //
-//   ROUTE <in> <out>   ROUTE <in> ALL   RECALL <k>   SAVE <k>
-//   STATUS   NAMES   PING   WATCH ON|OFF   HELP
+//   ROUTE <in> <out>   ROUTE <in> ALL   RECALL <k>   SAVE <k>   SALVO <name>
+//   STATUS   NAMES   SCHEDULE   PING   WATCH ON|OFF   HELP
 //
 // in and out 1–32, k 1–9; verbs and ALL/ON/OFF in any case. "#tag " before a
 // command comes back before its reply.
@@ -33,6 +33,7 @@ enum class ControlError {
     LineTooLong = 12,
     OutOfRange = 13,
     NotText = 14,
+    UnknownSalvo = 15,
     NotConnected = 20,
     NotSent = 21,
     Busy = 22,
@@ -43,13 +44,27 @@ enum class ControlError {
 // "ERR 12 line too long".
 std::string ErrorReply(ControlError error);
 
-enum class ControlVerb { Route, RouteToAll, Recall, Save, Status, Names, Ping, WatchOn, WatchOff, Help };
+enum class ControlVerb {
+    Route,
+    RouteToAll,
+    Recall,
+    Save,
+    Salvo,
+    Status,
+    Names,
+    Schedule,
+    Ping,
+    WatchOn,
+    WatchOff,
+    Help
+};
 
 struct ControlRequest {
     ControlVerb verb = ControlVerb::Ping;
-    int input = 0;   // Route, RouteToAll
-    int output = 0;  // Route
-    int scene = 0;   // Recall, Save
+    int input = 0;      // Route, RouteToAll
+    int output = 0;     // Route
+    int scene = 0;      // Recall, Save
+    std::string salvo;  // Salvo: its name, the words after SALVO with one blank between
 };
 
 // One line as the parser understood it.
@@ -71,6 +86,12 @@ std::optional<MatrixCommand> MatrixCommandOf(const ControlRequest& request);
 // "OK ROUTE 3 12", or "ERR 20 not connected", "ERR 21 not sent", "ERR 23
 // output locked".
 std::string OutcomeReply(const ControlRequest& request, CommandOutcome outcome);
+
+// The answer to SCHEDULE: a line per entry, its next run on the local clock
+// (PAUSED for a paused one), its days and time, its name and its action:
+//   ENTRY 2027-01-04T08:00:00 Mon-Fri 08:00 Doors open = SALVO Morning
+// then "OK SCHEDULE"; each line with the tag and CRLF.
+std::string ScheduleReply(const std::string& tag, const ScheduleView& schedule);
 
 // "EVT ROUTE 3 12", "EVT ROUTE 3 ALL", "EVT RECALL 2", "EVT SAVE 2" for a
 // routing or scene command that went to the device.

@@ -81,6 +81,14 @@ void ControlSession::Take(const ControlLineSplitter::Piece& piece, ClientContext
                 return NamesReply(tag, shared->labels);
             });
             return;
+        case ControlVerb::Schedule:
+            // Asked of the core on its thread, in its turn.
+            if (!client.Submit(
+                    [host = m_host, tag] { return ScheduleReply(tag, host->CurrentSchedule()); })) {
+                m_host->Refused(client.Address(), RequestText(request), Refusal::Busy);
+                client.Reply(ReplyLine(tag, ErrorReply(ControlError::Busy)));
+            }
+            return;
         case ControlVerb::WatchOn:
         case ControlVerb::WatchOff:
             // From the moment the line is read: events of commands sent before
@@ -92,6 +100,11 @@ void ControlSession::Take(const ControlLineSplitter::Piece& piece, ClientContext
             break;
     }
     const bool taken = client.Submit([host = m_host, address = client.Address(), request, tag] {
+        if (request.verb == ControlVerb::Salvo) {
+            const std::optional<CommandOutcome> outcome = host->RunSalvo(address, request.salvo);
+            return ReplyLine(
+                tag, outcome ? OutcomeReply(request, *outcome) : ErrorReply(ControlError::UnknownSalvo));
+        }
         const CommandOutcome outcome = host->Run(address, *MatrixCommandOf(request));
         return ReplyLine(tag, OutcomeReply(request, outcome));
     });

@@ -42,6 +42,7 @@ Gateway::~Gateway() {
     // Clients go first: nothing of theirs runs on a gateway that is going.
     for (RunningListener& running : m_listeners) running.listener->Stop();
     m_listeners.clear();
+    m_scheduleTicker.reset();
     m_watch.reset();
     m_logFile.reset();
 }
@@ -59,6 +60,7 @@ void Gateway::Start() {
     LoadLabels();
     LoadRouterState();
     if (m_settings.badPort) Warn(TextOf(Text::PortSettingBad, m_language, m_settings.portText));
+    LoadSchedule(true);
     StartListeners();
 }
 
@@ -270,6 +272,13 @@ LineState Gateway::Line() const {
     return line;
 }
 
+void Gateway::TellSchedule() {
+    const ScheduleView view = CurrentSchedule();
+    if (view == m_toldSchedule) return;
+    m_toldSchedule = view;
+    for (RunningListener& running : m_listeners) running.listener->ScheduleChanged(view);
+}
+
 void Gateway::TellLine() {
     const LineState line = Line();
     if (line == m_toldLine) return;
@@ -357,8 +366,21 @@ CommandOutcome Gateway::SendAndEcho(const Bytes& command, int pauseMs) {
 }
 
 CommandOutcome Gateway::Run(const std::string& client, const MatrixCommand& command) {
-    Log(TextOf(Text::ControlClientCommand, m_language, client, CommandText(command)));
-    if (const int output = LockedOutput(client, command)) {
+    return RunOne(Actor{client, false}, command);
+}
+
+CommandOutcome Gateway::RunAll(const std::string& client, const std::vector<MatrixCommand>& commands) {
+    return RunEach(Actor{client, false}, commands);
+}
+
+std::string Gateway::ActorLine(const Actor& actor, const std::string& what) const {
+    return TextOf(actor.schedule ? Text::ScheduleCommand : Text::ControlClientCommand, m_language, actor.name,
+                  what);
+}
+
+CommandOutcome Gateway::RunOne(const Actor& actor, const MatrixCommand& command) {
+    Log(ActorLine(actor, CommandText(command)));
+    if (const int output = LockedOutput(actor, command)) {
         Warn(TextOf(Text::CommandLocked, m_language, std::to_string(output), m_router.locks[output - 1]));
         return CommandOutcome::Locked;
     }
@@ -375,12 +397,12 @@ CommandOutcome Gateway::Run(const std::string& client, const MatrixCommand& comm
     return outcome;
 }
 
-CommandOutcome Gateway::RunAll(const std::string& client, const std::vector<MatrixCommand>& commands) {
+CommandOutcome Gateway::RunEach(const Actor& actor, const std::vector<MatrixCommand>& commands) {
     // All or none: a command another address's lock refuses stops the
     // others before any goes out.
     for (const MatrixCommand& command : commands) {
-        if (const int output = LockedOutput(client, command)) {
-            Log(TextOf(Text::ControlClientCommand, m_language, client, CommandText(command)));
+        if (const int output = LockedOutput(actor, command)) {
+            Log(ActorLine(actor, CommandText(command)));
             Warn(TextOf(Text::CommandLocked, m_language, std::to_string(output), m_router.locks[output - 1]));
             return CommandOutcome::Locked;
         }
@@ -389,16 +411,30 @@ CommandOutcome Gateway::RunAll(const std::string& client, const std::vector<Matr
     // A closed port takes none of them: the first says so in the log, and
     // the rest are not tried.
     for (const MatrixCommand& command : commands) {
-        const CommandOutcome outcome = Run(client, command);
+        const CommandOutcome outcome = RunOne(actor, command);
         if (outcome != CommandOutcome::Sent) return outcome;
     }
     return CommandOutcome::Sent;
 }
 
+std::optional<CommandOutcome> Gateway::RunSalvo(const std::string& client, const std::string& name) {
+    const Salvo* salvo = m_schedule.FindSalvo(name);
+    if (!salvo) {
+        Warn(TextOf(Text::ClientUnknownSalvo, m_language, client, name));
+        return std::nullopt;
+    }
+    const Actor actor{client, false};
+    Log(ActorLine(actor, "SALVO " + salvo->name));
+    // A copy: a reload while it runs cannot take the routes away.
+    const std::vector<MatrixCommand> routes = salvo->routes;
+    return RunEach(actor, routes);
+}
+
 // Locks and the router's name
 
-int Gateway::LockedOutput(const std::string& client, const MatrixCommand& command) const {
-    const std::string ip = ClientIp(client);
+int Gateway::LockedOutput(const Actor& actor, const MatrixCommand& command) const {
+    // The schedule holds no address: every lock refuses it.
+    const std::string ip = actor.schedule ? std::string() : ClientIp(actor.name);
     auto lockedByOther = [&](int output) {
         const std::string& owner = m_router.locks[output - 1];
         return !owner.empty() && owner != ip;
@@ -539,6 +575,7 @@ void Gateway::StartListener(const ListenerKind& kind, const ListenSettings& sett
     state.line = m_toldLine = Line();
     state.language = m_language;
     state.log = RecentLines();
+    state.schedule = m_toldSchedule;
     const SocketStatus status = listener->Start(settings, state);
     if (!status.ok()) {
         Warn(TextOf(kind.notStarted, m_language,
@@ -607,6 +644,8 @@ void Gateway::StartListeners() {
 // Reloading
 
 bool Gateway::Reload() {
+    // The schedule's own file: taken whatever lcdwall.ini holds.
+    LoadSchedule(false);
     GatewaySettings settings = ReadGatewaySettings(m_paths.config, ListenerKinds(), m_paths.logFolder);
     if (settings.HasProblem()) {
         // The first problem names what was wrong; nothing of the file is taken.

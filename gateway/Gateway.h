@@ -10,6 +10,11 @@
 #include "protocol/MatrixCommand.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
+#include "schedule/CivilTime.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleState.h"
+#include "schedule/ScheduleView.h"
+#include "schedule/Scheduler.h"
 #include "serial/PortList.h"
 #include "serial/Serialport.h"
 
@@ -68,8 +73,9 @@ PortScan ScanPortTables(const std::string& configFolder, PortListRoots roots);
 
 // Where the gateway's files are.
 struct GatewayPaths {
-    std::string config;  // read: lcdwall.ini, ports.ini, the ports/ links
-    std::string state;   // written: routing.txt, labels.ini
+    std::string
+        config;  // read: lcdwall.ini, ports.ini, the ports/ links; schedule.ini (written by its editors)
+    std::string state;  // written: routing.txt, labels.ini, router.ini, schedule-runs.ini
     PortListRoots ports;
     std::string logFolder;  // the log file's folder when lcdwall.ini names none; empty: none
 };
@@ -91,6 +97,11 @@ public:
         int retryFirstMs = 2000;     // the wait after the first failed try
         int retryLongestMs = 30000;  // the longest wait between tries
         int logCloseWaitMs = 2000;   // how long the log file's waiting lines may take at the end
+        int scheduleLookMs = 1000;   // a look at the clock for the schedule's entries
+        // The schedule's clock and zone: the system's when not given (a
+        // test gives its own).
+        std::function<int64_t()> clock;
+        const TimeZone* zone = nullptr;
     };
 
     Gateway(GatewayHost& host, GatewayPaths paths, Options options);
@@ -169,6 +180,15 @@ public:
     bool Lock(const std::string& client, const std::vector<std::pair<int, char>>& locks) override;
     bool SetDeviceName(const std::string& client, const std::string& name) override;
     void Refused(const std::string& client, const std::string& what, Refusal why) override;
+    std::optional<CommandOutcome> RunSalvo(const std::string& client, const std::string& name) override;
+    ScheduleView CurrentSchedule() override;
+    ScheduleChange ChangeSchedule(const std::string& client,
+                                  const std::vector<ScheduleEntryText>& entries) override;
+    void ReloadSchedule(const std::string& client) override;
+    // The salvos and entries of schedule.ini as last read.
+    const Schedule& TheSchedule() const { return m_schedule; }
+    // Looks at the clock for the schedule now, as its timer does every second.
+    void LookAtSchedule();
 
     // The routing as commanded, and the names.
     const RoutingRecord& Record() const { return m_record; }
@@ -186,6 +206,12 @@ public:
 
 private:
     struct RunningListener;
+    // Who gives a command: a client by its address ("127.0.0.1:50312", "web
+    // admin …"), or an entry of the schedule by its name.
+    struct Actor {
+        std::string name;
+        bool schedule = false;
+    };
 
     // ListenerHost: work for the gateway's thread, dropped once it is gone.
     void Post(std::function<void()> work) override;
@@ -197,7 +223,26 @@ private:
     bool SetRouterState(const RouterState& state);
     // The first output `command` would change that another address than
     // `client`'s holds (1-based), 0 none.
-    int LockedOutput(const std::string& client, const MatrixCommand& command) const;
+    int LockedOutput(const Actor& actor, const MatrixCommand& command) const;
+    // The log line of what an actor gives: "Client 127.0.0.1:50312: ROUTE 3
+    // 12", "Schedule 'Morning': RECALL 3".
+    std::string ActorLine(const Actor& actor, const std::string& what) const;
+    // One command, and commands all or none, as Run and RunAll run them.
+    CommandOutcome RunOne(const Actor& actor, const MatrixCommand& command);
+    CommandOutcome RunEach(const Actor& actor, const std::vector<MatrixCommand>& commands);
+    // The schedule: schedule.ini read (at the start, the runs file too, and
+    // what came due while the gateway did not run), or read again; a new
+    // schedule taken, each entry's runs kept while its days and time stay.
+    void LoadSchedule(bool starting);
+    void TakeSchedule(const Schedule& schedule);
+    // What came due for an entry, run or given up; `stopped`: it came due
+    // while the gateway did not run.
+    void Handle(const ScheduleEntry& entry, const Due& due, bool stopped);
+    RunOutcome RunEntry(const ScheduleEntry& entry);
+    void WriteRuns();
+    void TellSchedule();
+    int64_t Now() const;
+    const TimeZone& Zone() const;
     void StartLogFile();
     void StartListener(const ListenerKind& kind, const ListenSettings& settings);
     void StartListeners();
@@ -258,12 +303,24 @@ private:
     RouterState m_router;
     bool m_recordWriteFailed = false;  // logged once until a write succeeds again
     std::deque<std::string> m_recent;
+    Schedule m_schedule;
+    std::string m_scheduleBytes;     // schedule.ini as read: an editor's change must not lose another's
+    bool m_scheduleLeftOut = false;  // parts of schedule.ini were left out: the page may not rewrite it
+    ScheduleRuns m_runs;
+    int64_t m_scheduleSeen = 0;  // the clock at the schedule's last look
+    bool m_runsWriteFailed = false;
+    ScheduleView m_toldSchedule;
     // Gone with the gateway: work posted to its thread finds it so.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::unique_ptr<LogFile> m_logFile;  // every log line also on disk, when lcdwall.ini asks
-    std::unique_ptr<Ticker> m_watch;     // while the port is open, or a try is due
+    std::unique_ptr<LogFile> m_logFile;        // every log line also on disk, when lcdwall.ini asks
+    std::unique_ptr<Ticker> m_watch;           // while the port is open, or a try is due
+    std::unique_ptr<Ticker> m_scheduleTicker;  // while the schedule has entries
     // Last: they stop before anything they reach goes.
     std::vector<RunningListener> m_listeners;
     // Made when the first listener is to be announced.
     std::unique_ptr<ServiceAnnouncer> m_announcer;
 };
+
+// A part of schedule.ini left out, as its log line says it (`path`: the
+// file as the system writes it).
+std::string ScheduleIssueText(const ScheduleIssue& issue, uint8_t languageIndex, const std::string& path);

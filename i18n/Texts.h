@@ -126,6 +126,49 @@ enum class Text : uint8_t {
     // Client %1: %2 refused, the role may not; a sign-in with a wrong password.
     ClientRefusedNotAllowed,
     ClientRefusedWrongPassword,
+    // The schedule: an entry's action (%1 the entry, %2 the command) and
+    // what came of it; a run late within its CatchUp, missed later than it,
+    // missed while the gateway did not run (%2 when it was due), and how many
+    // runs before it were missed too (%2).
+    ScheduleCommand,
+    ScheduleSent,
+    ScheduleNotConnected,
+    ScheduleNotSent,
+    ScheduleLocked,
+    ScheduleLate,
+    ScheduleMissed,
+    ScheduleMissedStopped,
+    ScheduleMissedEarlier,
+    // schedule.ini (%1 the file): what was read (%1 entries, %2 salvos);
+    // an entry or a salvo (%1) left out and why (%2, one of the reasons
+    // after them, each with %1 the text at fault); a line outside any (%1
+    // its number, %2 its text); the file cannot be read or written; nor the
+    // runs file.
+    ScheduleRead,
+    ScheduleEntryLeftOut,
+    ScheduleSalvoLeftOut,
+    ScheduleLineLeftOut,
+    ScheduleBadName,
+    ScheduleSameName,
+    ScheduleTooMany,
+    ScheduleUnknownKey,
+    ScheduleUnknownDay,
+    ScheduleBadTime,
+    ScheduleUnknownAction,
+    ScheduleUnknownSalvo,
+    ScheduleBadCatchUp,
+    ScheduleBadPaused,
+    ScheduleBadComment,
+    ScheduleBadRoutes,
+    ScheduleTooLarge,
+    ScheduleUnreadable,
+    ScheduleUnwritable,
+    ScheduleRunsUnwritable,
+    // A client changed the schedule (%2: how many entries it has now), read
+    // it again; asked for a salvo (%2) there is none of.
+    ScheduleChangedBy,
+    ScheduleReloadedBy,
+    ClientUnknownSalvo,
 };
 
 // The text of `name` in the language of `languageIndex` (0 Chinese, any

@@ -7,10 +7,12 @@
 #include "protocol/MatrixCommand.h"
 #include "routing/Labels.h"
 #include "routing/RoutingRecord.h"
+#include "schedule/ScheduleView.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +69,18 @@ public:
     // The router's friendly name, set by a client: false when it is refused
     // (see CheckLabel) or cannot be kept.
     virtual bool SetDeviceName(const std::string& client, const std::string& name) = 0;
+    // The salvo of schedule.ini called `name` (any case), its routes run as
+    // RunAll runs them: none sent when a lock refuses one. nullopt, with a
+    // log line, when there is no salvo of that name.
+    virtual std::optional<CommandOutcome> RunSalvo(const std::string& client, const std::string& name) = 0;
+    // The schedule now: the next runs, the last outcomes, the salvos.
+    virtual ScheduleView CurrentSchedule() = 0;
+    // A client's entries in place of the schedule's (the salvos stay):
+    // schedule.ini rewritten in one step and taken, or nothing changed.
+    virtual ScheduleChange ChangeSchedule(const std::string& client,
+                                          const std::vector<ScheduleEntryText>& entries) = 0;
+    // schedule.ini read again, as a reload does.
+    virtual void ReloadSchedule(const std::string& client) = 0;
     // A request of `client` was refused: a log line naming it, what it asked
     // for (`what`, in the protocol's words) and why. From any thread.
     virtual void Refused(const std::string& client, const std::string& what, Refusal why) = 0;
@@ -94,6 +108,7 @@ struct MatrixState {
     LineState line;
     uint8_t language = 0;          // the log's and the panel's: 0 Chinese, 1 English
     std::vector<std::string> log;  // the newest log lines, oldest first
+    ScheduleView schedule;
 };
 
 // One protocol's listener. The core keeps them in a list and calls them on
@@ -118,6 +133,8 @@ public:
     // The line opened, closed or lost; a new line of the core's log.
     virtual void LineChanged(const LineState&) {}
     virtual void LineLogged(const std::string&) {}
+    // The schedule changed: read again, edited, or an entry ran.
+    virtual void ScheduleChanged(const ScheduleView&) {}
     // How DNS-SD makes it known, as it is now (its type, name and TXT
     // records; `where` is the core's to fill): an empty type when it is not
     // announced.

@@ -39,12 +39,26 @@ public:
         return lock ? lock(client, locks) : true;
     }
     bool SetDeviceName(const std::string&, const std::string&) override { return true; }
+    std::optional<CommandOutcome> RunSalvo(const std::string& client, const std::string& name) override {
+        return salvo ? salvo(client, name) : std::optional<CommandOutcome>();
+    }
+    ScheduleView CurrentSchedule() override { return schedule; }
+    ScheduleChange ChangeSchedule(const std::string& client,
+                                  const std::vector<ScheduleEntryText>& entries) override {
+        return changeSchedule ? changeSchedule(client, entries) : ScheduleChange();
+    }
+    void ReloadSchedule(const std::string&) override { ++scheduleReloads; }
     void Refused(const std::string& client, const std::string& what, Refusal) override {
         const std::lock_guard<std::mutex> guard(refusedMutex);
         refused.push_back(client + " " + what);
     }
 
     std::function<bool(const std::string& client, const std::vector<std::pair<int, char>>& locks)> lock;
+    std::function<std::optional<CommandOutcome>(const std::string& client, const std::string& name)> salvo;
+    ScheduleView schedule;
+    std::function<ScheduleChange(const std::string& client, const std::vector<ScheduleEntryText>&)>
+        changeSchedule;
+    int scheduleReloads = 0;
     std::mutex refusedMutex;
     std::vector<std::string> refused;  // "client what", from any thread
 };
