@@ -307,8 +307,10 @@ private:
     std::string m_scheduleBytes;     // schedule.ini as read: an editor's change must not lose another's
     bool m_scheduleLeftOut = false;  // parts of schedule.ini were left out: the page may not rewrite it
     ScheduleRuns m_runs;
-    int64_t m_scheduleSeen = 0;  // the clock at the schedule's last look
+    int64_t m_scheduleSeen = 0;     // the clock at the schedule's last look
+    int64_t m_scheduleStarted = 0;  // the clock at the start: runs due before it came while stopped
     bool m_runsWriteFailed = false;
+    bool m_runsNeedSeen = false;  // until the first look after the start is kept
     ScheduleView m_toldSchedule;
     // Gone with the gateway: work posted to its thread finds it so.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

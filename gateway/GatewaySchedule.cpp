@@ -85,27 +85,17 @@ void Gateway::LoadSchedule(bool starting) {
         TakeSchedule(read.schedule);
         return;
     }
-    m_scheduleSeen = now;
     const std::optional<std::string> runs =
         ReadSmallFile(m_paths.state + "/" + kScheduleRunsFile, kScheduleFileLimit);
     if (runs) m_runs = ParseScheduleRuns(*runs);
-    const std::optional<int64_t> seen = m_runs.seen;
+    // The first look goes back to the last one before the stop: what came
+    // due in between is run within its CatchUp or logged as missed. It is
+    // posted, so that it comes after the face opened its port.
+    m_scheduleStarted = now;
+    m_runsNeedSeen = true;
+    m_scheduleSeen = m_runs.seen && *m_runs.seen < now ? *m_runs.seen : now;
     TakeSchedule(read.schedule);
-    // What came due while the gateway did not run: for each entry whose
-    // days and time are those of its last run.
-    if (seen && *seen < now) {
-        for (const ScheduleEntry& entry : m_schedule.entries) {
-            EntryRun& run = m_runs.entries[EntryKey(entry.name)];
-            if (entry.paused || run.doneDay == kNoDay) continue;
-            if (const std::optional<Due> due = Look(entry, Zone(), *seen, now, run.doneDay))
-                Handle(entry, *due, true);
-        }
-    }
-    if (!m_schedule.entries.empty()) {
-        m_runs.seen = now;
-        WriteRuns();
-    }
-    TellSchedule();
+    Post([this] { LookAtSchedule(); });
 }
 
 void Gateway::TakeSchedule(const Schedule& schedule) {
@@ -145,20 +135,26 @@ void Gateway::LookAtSchedule() {
     const int64_t now = Now();
     const int64_t from = m_scheduleSeen;
     m_scheduleSeen = now;
-    // A clock put back brings nothing due: the days run stay run.
-    if (now <= from) return;
     bool handled = false;
-    // A copy: a run may take long, and nothing may change the list under it.
-    const std::vector<ScheduleEntry> entries = m_schedule.entries;
-    for (const ScheduleEntry& entry : entries) {
-        if (entry.paused) continue;
-        EntryRun& run = m_runs.entries[EntryKey(entry.name)];
-        if (const std::optional<Due> due = Look(entry, Zone(), from, now, run.doneDay)) {
-            Handle(entry, *due, false);
+    // A clock put back brings nothing due: the days run stay run.
+    if (now > from) {
+        // A copy: a run may take long, and nothing may change the list
+        // under it.
+        const std::vector<ScheduleEntry> entries = m_schedule.entries;
+        for (const ScheduleEntry& entry : entries) {
+            EntryRun& run = m_runs.entries[EntryKey(entry.name)];
+            const std::optional<Due> due = Look(entry, Zone(), from, now, run.doneDay);
+            if (!due) continue;
+            // A paused entry's days pass unrun, so that resuming it runs
+            // none of them.
+            if (!entry.paused) Handle(entry, *due, due->occurrence.instant <= m_scheduleStarted);
             handled = true;
         }
     }
-    if (!handled) return;
+    // The first look after the start keeps its instant too: the next start
+    // looks back to it.
+    if (!handled && !(m_runsNeedSeen && !m_schedule.entries.empty())) return;
+    m_runsNeedSeen = false;
     m_runs.seen = now;
     WriteRuns();
     TellSchedule();

@@ -60,6 +60,26 @@ std::string Unquoted(std::string value) {
     return value;
 }
 
+// A name or a text of the file as a log line may show it: at most 64
+// bytes (then "…"), a control character or a byte of no UTF-8 as '?'.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 0;
+        const uint32_t code = NextUtf8Code(text, i, length);
+        const bool shownAsIs = length > 0 && code >= 0x20 && !(code >= 0x7F && code < 0xA0) &&
+                               !(code >= 0xD800 && code <= 0xDFFF);
+        if (shown.size() + (shownAsIs ? length : 1) > kScheduleNameLimit) return shown + "…";
+        if (shownAsIs) {
+            shown.append(text, i, length);
+        } else {
+            shown += '?';
+        }
+        i += length > 0 ? length : 1;
+    }
+    return shown;
+}
+
 bool HasControlCharacter(const std::string& text) {
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -258,7 +278,7 @@ ScheduleProblem ParseScheduleEntry(const ScheduleEntryText& text, const std::vec
                                    ScheduleEntry& entry, std::string& detail) {
     entry = ScheduleEntry();
     auto fail = [&detail](ScheduleProblem problem, const std::string& what) {
-        detail = what;
+        detail = Shown(what);
         return problem;
     };
     entry.name = Trimmed(text.name);
@@ -347,8 +367,8 @@ ScheduleRead ParseScheduleFile(const std::string& bytes) {
         }
         const size_t equals = text.find('=');
         if (sections.empty() || equals == std::string_view::npos) {
-            read.issues.push_back({false, sections.empty() ? "" : sections.back().name, lines.Number(),
-                                   ScheduleProblem::OutsideSection, ShownSetting(text)});
+            read.issues.push_back({false, sections.empty() ? "" : Shown(sections.back().name), lines.Number(),
+                                   ScheduleProblem::OutsideSection, Shown(std::string(text))});
             continue;
         }
         sections.back().keys.emplace_back(Trimmed(text.substr(0, equals)),
@@ -356,7 +376,7 @@ ScheduleRead ParseScheduleFile(const std::string& bytes) {
     }
     auto leaveOut = [&read](const Section& section, bool salvo, const std::string& name,
                             ScheduleProblem problem, const std::string& detail) {
-        read.issues.push_back({salvo, name, section.line, problem, detail});
+        read.issues.push_back({salvo, Shown(name), section.line, problem, Shown(detail)});
     };
     // The salvos first: an entry may name a salvo further down.
     for (const Section& section : sections) {

@@ -27,7 +27,8 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 # make a decode out of proportion fail: 256 MB in one allocation, 2 GB in
 # all, 30 s for one input.
 targets=(decoder_fuzz ini_fuzz profile_file_fuzz port_name_fuzz title_text_fuzz text_frame_fuzz logo_fuzz telnet_fuzz
-         control_line_fuzz routing_file_fuzz videohub_block_fuzz labels_file_fuzz log_model_fuzz web_change_fuzz)
+         control_line_fuzz routing_file_fuzz videohub_block_fuzz labels_file_fuzz log_model_fuzz web_change_fuzz
+         schedule_file_fuzz)
 declare -A options=(
   [decoder_fuzz]="-max_len=256"
   [ini_fuzz]="-max_len=2048"
@@ -42,6 +43,7 @@ declare -A options=(
   [labels_file_fuzz]="-max_len=4096"
   [log_model_fuzz]="-max_len=1024"
   [web_change_fuzz]="-max_len=4096"
+  [schedule_file_fuzz]="-max_len=4096"
   [logo_fuzz]="-max_len=16384 -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=30"
 )
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}" logo_seeds

@@ -13,7 +13,8 @@
 # the web listener's HTTP and WebSocket (Boost.Beast), JSON and password
 # hashes, the first two's headers for the Windows builds as well; chromium,
 # chromium-driver and python3-selenium: the web page's test in a real
-# browser, headless);
+# browser, headless; tzdata and libfaketime: the schedule's tests in the
+# zones they name, and the gateway under a clock the test sets);
 # with --windows also the mingw-w64 cross compilers (64-bit and 32-bit) and
 # Wine, for the Windows builds of the core and its tests, autoconf, automake
 # and libtool, which make libsodium's configure script, and rsvg-convert and
@@ -39,6 +40,7 @@ packages=(
   libavahi-client-dev avahi-daemon avahi-utils dbus-daemon iproute2
   libboost1.81-dev nlohmann-json3-dev libsodium-dev
   chromium chromium-driver python3-selenium
+  tzdata libfaketime
 )
 case "${1:-}" in
   --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine

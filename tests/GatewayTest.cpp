@@ -9,6 +9,7 @@
 #include "support/PostedWork.h"
 #include "support/Pty.h"
 #include "support/TempDir.h"
+#include "support/TestZone.h"
 #include "support/VideohubClient.h"
 
 #include <gtest/gtest.h>
@@ -435,3 +436,184 @@ TEST_F(GatewayTest, TheCheckSaysWhatItWouldDoAndEveryProblem) {
 }
 
 }  // namespace
+
+// The schedule in the gateway: a clock of the test's in Berlin's zone, the
+// looks made by the test (the gateway's timer makes them every second).
+class GatewayScheduleTest : public GatewayTest {
+protected:
+    static constexpr const char* kFile =
+        "[Salvo Morning]\r\nRoutes=3>1 3>2 7>12\r\n"
+        "[Doors]\r\nDays=daily\r\nTime=08:00\r\nAction=SALVO Morning\r\nCatchUp=15\r\n"
+        "[Night]\r\nDays=Mon-Fri\r\nTime=22:30\r\nAction=RECALL 2\r\n"
+        "[Typo]\r\nDays=Mox\r\nTime=08:00\r\nAction=RECALL 1\r\n";
+
+    void SetUp() override {
+        GatewayTest::SetUp();
+        folder.symlink(pty.slavePath(), "ports/com5");
+    }
+    // The local time in Berlin as the instant.
+    static int64_t At(const std::string& local) {
+        return FirstInstantAt(SystemTimeZone(), *ParseDate(local.substr(0, 10)),
+                              *ParseTimeOfDay(local.substr(11)));
+    }
+    Gateway& startAt(const std::string& local) {
+        now = At(local);
+        Gateway::Options options;
+        options.clock = [this] { return now.load(); };
+        options.scheduleLookMs = 3600 * 1000;  // the test looks itself
+        Gateway& g = start(options);
+        g.OpenPort(5);
+        host.posted.run();  // the first look, after the port opened
+        return g;
+    }
+    void lookAt(const std::string& local) {
+        now = At(local);
+        gateway->LookAtSchedule();
+    }
+    std::string sent(size_t count) {
+        const std::vector<uint8_t> bytes = pty.read(count);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    const ScheduleEntryView& shown(const std::string& name) {
+        view = gateway->CurrentSchedule();
+        for (const ScheduleEntryView& entry : view.entries) {
+            if (entry.entry.name == name) return entry;
+        }
+        static const ScheduleEntryView none;
+        return none;
+    }
+
+    TestZone zone{"Europe/Berlin"};
+    Pty pty;
+    std::atomic<int64_t> now{0};
+    ScheduleView view;
+};
+
+TEST_F(GatewayScheduleTest, AnEntryRunsThroughTheCommandPathWithItsLogLinesAndControlClientsSeeIt) {
+    folder.writeFile("schedule.ini", kFile);
+    const uint16_t controlPort = FreeLoopbackPort();
+    folder.writeFile("lcdwall.ini", "[Control]\r\nListen=" + std::to_string(controlPort) + "\r\n");
+    startAt("2027-01-04 07:59:58");
+    EXPECT_EQ(linesWith("Schedule entry 'Typo' left out: Days=Mox names no days"), 1u);
+    EXPECT_EQ(linesWith("Schedule: 2 entries, 1 salvos"), 1u);
+    lookAt("2027-01-04 07:59:59");
+    host.lines.clear();
+    lookAt("2027-01-04 08:00:00");
+    EXPECT_EQ(sent(13), "3V1.3V2.7V12.");
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"Schedule 'Doors': SALVO Morning", "Schedule 'Doors': ROUTE 3 1",
+                                        "CMD: 33 56 31 2E ", "Schedule 'Doors': ROUTE 3 2",
+                                        "CMD: 33 56 32 2E ", "Schedule 'Doors': ROUTE 7 12",
+                                        "CMD: 37 56 31 32 2E ", "Schedule 'Doors': sent"}));
+    EXPECT_EQ(gateway->Record().outputs[11], 7);
+    // Once a day.
+    lookAt("2027-01-04 08:00:05");
+    EXPECT_EQ(linesWith("SALVO Morning"), 1u);
+    EXPECT_EQ(shown("Doors").next, "2027-01-05 08:00:00");
+    EXPECT_EQ(shown("Doors").lastOutcome, RunOutcome::Sent);
+    EXPECT_EQ(shown("Doors").last, "2027-01-04 08:00:00");
+
+    auto pump = [this] { host.posted.run(); };
+    ControlClient control(controlPort, pump);
+    control.send("SCHEDULE\nSALVO morning\nSALVO Evening\n");
+    EXPECT_EQ(control.line(), "ENTRY 2027-01-05T08:00:00 daily 08:00 Doors = SALVO Morning");
+    EXPECT_EQ(control.line(), "ENTRY 2027-01-04T22:30:00 Mon-Fri 22:30 Night = RECALL 2");
+    EXPECT_EQ(control.line(), "OK SCHEDULE");
+    EXPECT_EQ(control.line(), "OK SALVO morning");
+    EXPECT_EQ(sent(13), "3V1.3V2.7V12.");
+    EXPECT_EQ(control.line(), "ERR 15 unknown salvo");
+    EXPECT_EQ(linesWith("SALVO Evening refused, there is no such salvo"), 1u);
+}
+
+TEST_F(GatewayScheduleTest, ASalvoWithOneLockedOutputSendsNothing) {
+    folder.writeFile("schedule.ini", kFile);
+    const uint16_t hubPort = FreeLoopbackPort(), controlPort = FreeLoopbackPort();
+    folder.writeFile("lcdwall.ini", "[Videohub]\r\nListen=127.0.0.1:" + std::to_string(hubPort) +
+                                        "\r\n[Control]\r\nListen=" + std::to_string(controlPort) + "\r\n");
+    startAt("2027-01-04 07:59:00");
+    auto pump = [this] { host.posted.run(); };
+    VideohubClient hub(hubPort, pump, kOtherMachine);
+    ASSERT_TRUE(hub.readDump());
+    EXPECT_EQ(hub.request({"VIDEO OUTPUT LOCKS:", "1 O"}), "ACK");  // output 2
+    lookAt("2027-01-04 08:00:01");
+    EXPECT_EQ(linesWith("Output 2 is locked by 127.0.0.2: the command is not sent"), 1u);
+    EXPECT_EQ(linesWith("Schedule 'Doors': refused by a lock, nothing sent"), 1u);
+    EXPECT_EQ(shown("Doors").lastOutcome, RunOutcome::Locked);
+    // Another address's salvo is refused whole too; the lock's own address
+    // takes it.
+    ControlClient control(controlPort, pump);
+    control.send("SALVO Morning\n");
+    EXPECT_EQ(control.line(), "ERR 23 output locked");
+    ControlClient holder(controlPort, pump, {127, 0, 0, 1}, kOtherMachine);
+    holder.send("SALVO Morning\n");
+    EXPECT_EQ(holder.line(), "OK SALVO Morning");
+    EXPECT_EQ(sent(13), "3V1.3V2.7V12.");
+}
+
+TEST_F(GatewayScheduleTest, WhatCameDueWhileStoppedIsRunWithinCatchUpOrLoggedAsMissed) {
+    folder.writeFile("schedule.ini", kFile);
+    startAt("2027-01-04 07:00:00");
+    lookAt("2027-01-04 07:00:01");
+    gateway.reset();
+    // Started again at 08:10 on Tuesday: Monday's 22:30 was missed, and
+    // Doors (CatchUp=15) runs late; nothing before the stop counts.
+    host.lines.clear();
+    startAt("2027-01-05 08:10:00");
+    EXPECT_EQ(
+        linesWith("Schedule 'Night': the run of 2027-01-04 22:30:00 was missed while the gateway was not "
+                  "running"),
+        1u);
+    EXPECT_EQ(linesWith("Schedule 'Doors': 1 runs before it were missed too"), 1u);
+    EXPECT_EQ(linesWith("Schedule 'Doors': the run of 2027-01-05 08:00:00 is late but within its CatchUp"),
+              1u);
+    EXPECT_EQ(sent(13), "3V1.3V2.7V12.");
+    EXPECT_EQ(shown("Night").lastOutcome, RunOutcome::Missed);
+    // A restart finds them done, even with the clock put back an hour.
+    gateway.reset();
+    host.lines.clear();
+    startAt("2027-01-05 07:10:00");
+    lookAt("2027-01-05 08:00:00");
+    EXPECT_EQ(linesWith("Schedule '"), 0u);
+}
+
+TEST_F(GatewayScheduleTest, AReloadOrAnEditorTakesTheNewScheduleAndNothingOfTheFileIsLost) {
+    folder.writeFile("schedule.ini",
+                     "[Salvo Morning]\r\nRoutes=3>1\r\n[Doors]\r\nDays=daily\r\nTime=08:00\r\n"
+                     "Action=SALVO Morning\r\n");
+    startAt("2027-01-04 07:00:00");
+    ScheduleEntryText night{"Night", "Sat,Sun", "22:30", "RECALL 2", "", "the loop", "yes"};
+    ScheduleEntryText doors = EntryText(gateway->TheSchedule().entries[0]);
+    ASSERT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors, night}).result,
+              ScheduleChange::Result::Done);
+    EXPECT_EQ(linesWith("Client web admin 127.0.0.1:5000: the schedule changed, 2 entries now"), 1u);
+    const std::string written = fileText("schedule.ini");
+    EXPECT_NE(written.find("[Night]\r\nDays=Sat,Sun\r\nTime=22:30\r\nAction=RECALL 2\r\nComment=the loop\r\n"
+                           "Paused=yes\r\n"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(ParseScheduleFile(written).schedule, gateway->TheSchedule());
+    EXPECT_EQ(shown("Night").next, "");  // paused
+
+    // A bad entry is refused with its reason; nothing changes.
+    ScheduleEntryText late = night;
+    late.time = "25:00";
+    const ScheduleChange refused = gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors, late});
+    EXPECT_EQ(refused.result, ScheduleChange::Result::Refused);
+    EXPECT_EQ(refused.issue.name, "Night");
+    EXPECT_EQ(refused.issue.problem, ScheduleProblem::BadTime);
+    EXPECT_EQ(fileText("schedule.ini"), written);
+
+    // Someone wrote the file since it was read: the editor may not undo it;
+    // a reload takes it, its bad part left out, and from then on the file
+    // is not rewritten until mended.
+    folder.writeFile("schedule.ini", written + "[Broken]\r\nDays=daily\r\n");
+    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors}).result,
+              ScheduleChange::Result::FileChanged);
+    gateway->Reload();
+    EXPECT_EQ(linesWith("Schedule entry 'Broken' left out: Time= is no time of day"), 1u);
+    EXPECT_EQ(gateway->TheSchedule().entries.size(), 2u);
+    EXPECT_FALSE(gateway->CurrentSchedule().editable);
+    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors}).result,
+              ScheduleChange::Result::LeftOut);
+    EXPECT_NE(fileText("schedule.ini").find("[Broken]"), std::string::npos);
+}
