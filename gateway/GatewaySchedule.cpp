@@ -95,7 +95,7 @@ void Gateway::LoadSchedule(bool starting) {
     m_runsNeedSeen = true;
     m_scheduleSeen = m_runs.seen && *m_runs.seen < now ? *m_runs.seen : now;
     TakeSchedule(read.schedule);
-    Post([this] { LookAtSchedule(); });
+    if (!m_schedule.entries.empty()) Post([this] { LookAtSchedule(); });
 }
 
 void Gateway::TakeSchedule(const Schedule& schedule) {

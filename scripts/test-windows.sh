@@ -73,6 +73,19 @@ for arch in "${archs[@]}"; do
   run_under_wine wine-tests -- wine "$win_folder/tests/core_tests.exe" --gtest_color=no \
     --gtest_filter=-SerialPortWinHangUp.* || status=$?
   unset LCDWALL_NETWORK_RAW LCDWALL_NETWORK_RFC2217
+  # The schedule's cases on the system's time zone, in each zone Wine takes
+  # from the host's TZ (it matches the host's rules to one of Windows'
+  # zones; it has none of Lord Howe's). The table of clock changes must have
+  # run, not been skipped, in each.
+  for zone in Europe/Berlin America/New_York Asia/Shanghai; do
+    zone_log="wine-zone-${zone//\//-}"
+    TZ=$zone run_under_wine "$zone_log" -- wine "$win_folder/tests/core_tests.exe" --gtest_color=no \
+      --gtest_filter='CivilTime.*:Scheduler.*' || status=$?
+    if ! grep -q '^\[       OK \] CivilTime.FirstInstantAtAtEveryKindOfChange' "$win_folder/$zone_log.log"; then
+      echo "test-windows: Wine did not take the zone $zone from TZ"
+      status=1
+    fi
+  done
   export LCDWALL_HANG_UP_TEXT="<hang up>"
   run_under_wine wine-hang-up-tests --hang-up-on "$LCDWALL_HANG_UP_TEXT" -- \
     wine "$win_folder/tests/core_tests.exe" --gtest_color=no --gtest_filter=SerialPortWinHangUp.* || status=$?

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -315,6 +316,44 @@ TEST_F(GatewayServiceTest, TheWebPagesRouteReachesTheDeviceAndOtherClientsRoutes
     for (std::string message = events.next(); !message.empty() && !lost; message = events.next())
         lost = message.find("\"open\":false") != std::string::npos;
     EXPECT_TRUE(lost);
+}
+
+// The schedule as the service runs it, under a clock the test sets with
+// libfaketime: Berlin just before its clock goes from 02:00 to 03:00, so an
+// entry at 02:30 runs at 03:00, once.
+TEST_F(GatewayServiceTest, AScheduledRouteReachesTheEmulatorAtTheFirstMinuteAfterTheSpringForward) {
+#ifndef LCDWALL_FAKETIME_LIBRARY
+    GTEST_SKIP() << "no libfaketime";
+#else
+    folder.writeFile("config/schedule.ini",
+                     "[Spring]\nDays=daily\nTime=02:30\nAction=ROUTE 3 12\n"
+                     "[Broken]\nDays=daily\nTime=8 o'clock\nAction=RECALL 1\n");
+    // A sanitized gateway lets the clock's library come first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    startGateway(
+        {"TZ=Europe/Berlin", std::string("LD_PRELOAD=") + LCDWALL_FAKETIME_LIBRARY,
+         "FAKETIME=@2027-03-28 01:59:57", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+         "ASAN_OPTIONS=" + std::string(asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"});
+    ASSERT_EQ(notify.nextState(), "READY=1");
+    EXPECT_EQ(logLinesWith("Schedule entry 'Broken' left out: Time=8 o'clock is no time of day"), 1u)
+        << gatewayLog();
+    ControlClient control(controlPort);
+    control.send("SCHEDULE\n");
+    EXPECT_EQ(control.line(), "ENTRY 2027-03-28T03:00:00 daily 02:30 Spring = ROUTE 3 12");
+    EXPECT_EQ(control.line(), "OK SCHEDULE");
+    // Three seconds on the clock, and the line's first look.
+    EXPECT_TRUE(Eventually([&] { return emulatorLog().find("33 56 31 32 2E") != std::string::npos; }, 10000))
+        << gatewayLog();
+    EXPECT_EQ(logLinesWith("Schedule 'Spring': ROUTE 3 12"), 1u) << gatewayLog();
+    // At 03:00 by the clock the gateway logs with.
+    EXPECT_EQ(logLinesWith("2027-03-28 03:00:00 Schedule 'Spring': ROUTE 3 12") +
+                  logLinesWith("2027-03-28 03:00:01 Schedule 'Spring': ROUTE 3 12"),
+              1u)
+        << gatewayLog();
+    EXPECT_TRUE(Eventually([&] { return logLinesWith("Schedule 'Spring': sent") == 1; }, 2000));
+    control.send("SCHEDULE\n");
+    EXPECT_EQ(control.line(), "ENTRY 2027-03-29T02:30:00 daily 02:30 Spring = ROUTE 3 12");
+#endif
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ bool InZone(const std::string& name) {
         if (TestZone::CanChoose()) FAIL() << "no zone " << name << " on this system (tzdata)"; \
         GTEST_SKIP() << "the system's zone is not " << name;                                   \
     }
+// A row of a table in its zone: left out where the system's zone is
+// another (counted in `rows`, so that a table with none run is skipped).
+#define ZONE_ROW(name, rows)                                                                          \
+    TestZone zone_(name);                                                                             \
+    if (!InZone(name)) {                                                                              \
+        if (TestZone::CanChoose()) ADD_FAILURE() << "no zone " << name << " on this system (tzdata)"; \
+        continue;                                                                                     \
+    }                                                                                                 \
+    ++rows
 
 }  // namespace
 
@@ -116,13 +125,15 @@ TEST(CivilTime, FirstInstantAtAtEveryKindOfChange) {
         {"Australia/Lord_Howe", "2027-10-03", "02:15", "2027-10-02 15:30:00", "2027-10-03 02:30:00"},
         {"Australia/Lord_Howe", "2027-04-04", "01:45", "2027-04-03 14:45:00", "2027-04-04 01:45:00"},
     };
+    int rows = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.date + " " + c.time);
-        IN_ZONE(c.zone);
+        ZONE_ROW(c.zone, rows);
         const int64_t instant = FirstInstantAt(SystemTimeZone(), *ParseDate(c.date), *ParseTimeOfDay(c.time));
         EXPECT_EQ(instant, Utc(c.utc));
         EXPECT_EQ(LocalText(instant), c.local);
     }
+    if (rows == 0) GTEST_SKIP() << "the system's zone is none of the table's";
 }
 
 // The file's words
@@ -383,12 +394,14 @@ TEST(Scheduler, ADayRunsOnceAcrossEachClockChange) {
         {"Europe/Berlin", "Mon,Wed", "12:00", "2027-01-03 00:00:00", "2027-01-09 23:00:00",
          "2027-01-04 12:00:00 run; 2027-01-06 12:00:00 run; "},
     };
+    int rows = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.days + " " + c.time + " from " + c.fromUtc);
-        IN_ZONE(c.zone);
+        ZONE_ROW(c.zone, rows);
         const int64_t from = Utc(c.fromUtc);
         EXPECT_EQ(Shown(Looks(Entry(c.days, c.time), from, Every(from + 20, Utc(c.toUtc), 20))), c.runs);
     }
+    if (rows == 0) GTEST_SKIP() << "the system's zone is none of the table's";
 }
 
 TEST(Scheduler, AClockPutForwardRunsWithinCatchUpElseMisses) {

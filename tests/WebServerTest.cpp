@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <future>
+#include <sstream>
 #include <thread>
+#include <tuple>
 
 using nlohmann::json;
 
@@ -40,6 +42,7 @@ protected:
         state.scenes = {2, 10};
         state.line = {"COM1 = /dev/ttyUSB0", true, ""};
         state.log = {"2027-01-03 08:00:00 first"};
+        state.schedule = schedule;
         const std::string where = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
         ListenSettings settings = ParseListenSettings(where, "", "");
         settings.operatorPassword = operatorHash;
@@ -63,6 +66,7 @@ protected:
     }
 
     FakeListenerHost host;
+    ScheduleView schedule;  // the core's at the start
     CommandOutcome outcome = CommandOutcome::Sent;
     RoutingRecord::Routing outputs{};
     std::vector<std::string> clients;
@@ -73,6 +77,36 @@ protected:
 
 json Body(const WebReply& reply) {
     return json::parse(reply.body, nullptr, false);
+}
+
+// An entry of the core's schedule as its clients see it.
+ScheduleEntryView ShownEntry(const std::string& name, const std::string& days, const std::string& time,
+                             const std::string& action, const std::string& next) {
+    ScheduleEntryView shown;
+    shown.entry.name = name;
+    shown.entry.days = *ParseWeekdays(days);
+    shown.entry.second = *ParseTimeOfDay(time);
+    shown.entry.action = *ParseScheduleAction(action);
+    shown.next = next;
+    return shown;
+}
+
+// A morning salvo, an entry that takes it and one paused that never ran.
+ScheduleView MorningSchedule() {
+    ScheduleView view;
+    view.editable = true;
+    view.salvos = {
+        {"Morning", {MatrixCommand::Route(3, 1), MatrixCommand::Route(3, 2), MatrixCommand::Route(7, 12)}}};
+    ScheduleEntryView doors =
+        ShownEntry("Doors open", "Mon-Fri", "08:00", "SALVO Morning", "2027-01-04 08:00:00");
+    doors.entry.catchUpMinutes = 30;
+    doors.entry.comment = "Vor dem Einlass 开门前";
+    doors.lastOutcome = RunOutcome::Locked;
+    doors.last = "2027-01-01 08:00:00";
+    ScheduleEntryView night = ShownEntry("Night", "daily", "22:30:15", "RECALL 2", "");
+    night.entry.paused = true;
+    view.entries = {doors, night};
+    return view;
 }
 
 TEST_F(WebServerTest, TheStateAndEveryChangeGoThroughTheCore) {
@@ -319,6 +353,284 @@ TEST_F(WebServerTest, AStopWithAChangeWaitingOnTheCoreLeavesNothingBehind) {
     EXPECT_EQ(waiting.get().status, 0);
     EXPECT_TRUE(commands.empty());
     server.reset();
+}
+
+TEST_F(WebServerTest, TheScheduleAndItsSalvosAreInTheStateAndALivePageGetsEachChangeOfThem) {
+    schedule = MorningSchedule();
+    start();
+    const json s = Body(client->request("GET", "/api/v1/state"));
+    EXPECT_EQ(s["salvos"], json::parse(R"([{"name":"Morning","routes":[[3,1],[3,2],[7,12]]}])"));
+    EXPECT_EQ(s["schedule"], json::parse(R"({"editable": true, "entries": [
+        {"name": "Doors open", "days": "Mon-Fri", "time": "08:00", "action": "SALVO Morning", "catchUp": 30,
+         "comment": "Vor dem Einlass 开门前", "paused": false, "next": "2027-01-04 08:00:00",
+         "last": "2027-01-01 08:00:00", "lastOutcome": "locked"},
+        {"name": "Night", "days": "daily", "time": "22:30:15", "action": "RECALL 2", "catchUp": 0,
+         "comment": "", "paused": true, "next": "", "last": "", "lastOutcome": "none"}]})"));
+
+    WebEvents events(server->Port(), "http://" + client->host());
+    ASSERT_TRUE(events.ok());
+    EXPECT_EQ(json::parse(events.next(), nullptr, false)["state"]["schedule"], s["schedule"]);
+    // The entry ran; then schedule.ini was found with parts left out.
+    ScheduleView next = MorningSchedule();
+    next.entries[0].lastOutcome = RunOutcome::Sent;
+    next.entries[0].last = "2027-01-04 08:00:02";
+    next.entries[0].next = "2027-01-05 08:00:00";
+    server->ScheduleChanged(next);
+    const json ran = json::parse(events.next(), nullptr, false)["state"]["schedule"]["entries"][0];
+    EXPECT_EQ(ran["lastOutcome"], "sent");
+    EXPECT_EQ(ran["last"], "2027-01-04 08:00:02");
+    EXPECT_EQ(ran["next"], "2027-01-05 08:00:00");
+    next.editable = false;
+    next.salvos.clear();
+    server->ScheduleChanged(next);
+    const json leftOut = json::parse(events.next(), nullptr, false)["state"];
+    EXPECT_EQ(leftOut["schedule"]["editable"], false);
+    EXPECT_EQ(leftOut["salvos"], json::array());
+    EXPECT_EQ(Body(client->request("GET", "/api/v1/state"))["schedule"], leftOut["schedule"]);
+}
+
+TEST_F(WebServerTest, ASalvoIsTakenByItsNameThroughTheCore) {
+    start();
+    std::vector<std::string> asked;
+    CommandOutcome salvoOutcome = CommandOutcome::Sent;
+    host.salvo = [&](const std::string& who, const std::string& name) -> std::optional<CommandOutcome> {
+        asked.push_back(who + " | " + name);
+        if (name != "Morning") return std::nullopt;
+        return salvoOutcome;
+    };
+    EXPECT_EQ(client->change("POST", "/api/v1/salvo", R"({"name":"Morning"})").body, R"({"ok":true})");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("web 127.0.0.1:", 0), 0u) << asked[0];
+    EXPECT_EQ(asked[0].substr(asked[0].find(" | ")), " | Morning");
+    const WebReply unknown = client->change("POST", "/api/v1/salvo", R"({"name":"Evening"})");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(Body(unknown)["error"], json::parse(R"({"code":15,"text":"unknown salvo"})"));
+    salvoOutcome = CommandOutcome::Locked;
+    const WebReply locked = client->change("POST", "/api/v1/salvo", R"({"name":"Morning"})");
+    EXPECT_EQ(locked.status, 409);
+    EXPECT_EQ(Body(locked)["error"]["code"], 23);
+    EXPECT_TRUE(commands.empty());  // the core's salvo, not routes of the page's
+
+    asked.clear();
+    for (const char* body : {R"({"name":3})", R"({"name":""})", R"({"name":"Morning","routes":[[3,1]]})",
+                             "{\"name\":\"Mor\\u0007ning\"}"}) {
+        const WebReply refused = client->change("POST", "/api/v1/salvo", body);
+        EXPECT_EQ(refused.status, 400) << body;
+        EXPECT_EQ(Body(refused)["error"]["code"], 10) << body;
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(WebServerTest, TheSchedulePutAndReloadReachTheCoreWithTheEntriesAsTexts) {
+    start();
+    std::vector<std::string> who;
+    std::vector<ScheduleEntryText> given;
+    host.changeSchedule = [&](const std::string& client, const std::vector<ScheduleEntryText>& entries) {
+        who.push_back(client);
+        given = entries;
+        host.schedule = MorningSchedule();
+        return ScheduleChange();
+    };
+    // The second entry as the state has it, run times and all.
+    const WebReply done = client->change("PUT", "/api/v1/schedule", R"({"entries": [
+        {"name": "Doors open", "days": "Mon-Fri", "time": "08:00", "action": "SALVO Morning", "catchUp": 30,
+         "comment": "开门前", "paused": false},
+        {"name": "Night", "days": "daily", "time": "22:30", "action": "RECALL 2", "paused": true,
+         "next": "", "last": "", "lastOutcome": "none"}]})");
+    ASSERT_EQ(done.status, 200) << done.body;
+    ASSERT_EQ(who.size(), 1u);
+    EXPECT_EQ(who[0].rfind("web 127.0.0.1:", 0), 0u) << who[0];
+    ASSERT_EQ(given.size(), 2u);
+    const auto texts = [](const ScheduleEntryText& e) {
+        return std::vector<std::string>{e.name, e.days, e.time, e.action, e.catchUp, e.comment, e.paused};
+    };
+    EXPECT_EQ(texts(given[0]), (std::vector<std::string>{"Doors open", "Mon-Fri", "08:00", "SALVO Morning",
+                                                         "30", "开门前", "no"}));
+    EXPECT_EQ(texts(given[1]),
+              (std::vector<std::string>{"Night", "daily", "22:30", "RECALL 2", "", "", "yes"}));
+    // Answered with the schedule the change left.
+    EXPECT_EQ(Body(done)["ok"], true);
+    EXPECT_EQ(Body(done)["schedule"], json::parse(ScheduleJson(MorningSchedule())));
+
+    // An empty list takes every entry away.
+    EXPECT_EQ(client->change("PUT", "/api/v1/schedule", R"({"entries":[]})").status, 200);
+    EXPECT_TRUE(given.empty());
+
+    const WebReply reloaded = client->change("POST", "/api/v1/schedule/reload", "{}");
+    EXPECT_EQ(reloaded.status, 200);
+    EXPECT_EQ(host.scheduleReloads, 1);
+    EXPECT_EQ(Body(reloaded)["schedule"]["entries"].size(), 2u);
+}
+
+TEST_F(WebServerTest, EachResultOfAScheduleChangeIsItsAnswer) {
+    start();
+    ScheduleChange result;
+    host.changeSchedule = [&](const std::string&, const std::vector<ScheduleEntryText>&) { return result; };
+    struct Case {
+        const char* what;
+        ScheduleChange::Result result;
+        int status, code;
+    };
+    for (const Case& c : {Case{"refused", ScheduleChange::Result::Refused, 400, 50},
+                          Case{"not written", ScheduleChange::Result::Unwritable, 500, 51},
+                          Case{"the file changed", ScheduleChange::Result::FileChanged, 409, 52},
+                          Case{"parts left out", ScheduleChange::Result::LeftOut, 409, 53}}) {
+        SCOPED_TRACE(c.what);
+        result.result = c.result;
+        result.issue = ScheduleIssue{false, "Late show", 0, ScheduleProblem::BadTime, "25:00"};
+        const WebReply reply = client->change(
+            "PUT", "/api/v1/schedule",
+            R"({"entries":[{"name":"Late show","days":"Fri","time":"25:00","action":"RECALL 1"}]})");
+        EXPECT_EQ(reply.status, c.status);
+        const json error = Body(reply)["error"];
+        EXPECT_EQ(error["code"], c.code) << reply.body;
+        EXPECT_FALSE(error["text"].get<std::string>().empty());
+        // Only a refusal says which entry, why and what of it.
+        if (c.result == ScheduleChange::Result::Refused) {
+            EXPECT_EQ(error, json::parse(R"({"code":50,"text":"schedule entry refused","entry":"Late show",
+                                              "problem":"bad-time","detail":"25:00"})"));
+        } else {
+            EXPECT_FALSE(error.contains("entry"));
+        }
+    }
+    // The page's word for each problem an entry can have.
+    struct Word {
+        ScheduleProblem problem;
+        const char* word;
+    };
+    for (const Word& w :
+         {Word{ScheduleProblem::BadName, "bad-name"}, Word{ScheduleProblem::SameName, "same-name"},
+          Word{ScheduleProblem::TooMany, "too-many"}, Word{ScheduleProblem::UnknownDay, "unknown-day"},
+          Word{ScheduleProblem::BadTime, "bad-time"}, Word{ScheduleProblem::UnknownAction, "unknown-action"},
+          Word{ScheduleProblem::UnknownSalvo, "unknown-salvo"},
+          Word{ScheduleProblem::BadCatchUp, "bad-catch-up"}, Word{ScheduleProblem::BadPaused, "bad-paused"},
+          Word{ScheduleProblem::BadComment, "bad-comment"}})
+        EXPECT_STREQ(ScheduleProblemWord(w.problem), w.word);
+}
+
+TEST_F(WebServerTest, AScheduleOfTheWrongShapeOrBeyondItsBoundNeverReachesTheCore) {
+    start();
+    int changes = 0;
+    size_t entries = 0;
+    host.changeSchedule = [&](const std::string&, const std::vector<ScheduleEntryText>& given) {
+        ++changes;
+        entries = given.size();
+        return ScheduleChange();
+    };
+    const std::string entry = R"("name":"Doors","days":"Mon-Fri","time":"08:00","action":"RECALL 1")";
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"catch-up as a text", "{\"entries\":[{" + entry + ",\"catchUp\":\"30\"}]}"},
+        {"catch-up beyond a week", "{\"entries\":[{" + entry + ",\"catchUp\":10081}]}"},
+        {"catch-up below 0", "{\"entries\":[{" + entry + ",\"catchUp\":-1}]}"},
+        {"catch-up of a fraction", "{\"entries\":[{" + entry + ",\"catchUp\":1.5}]}"},
+        {"paused as a text", "{\"entries\":[{" + entry + ",\"paused\":\"yes\"}]}"},
+        {"a name that is a number",
+         R"({"entries":[{"name":7,"days":"Mon","time":"08:00","action":"RECALL 1"}]})"},
+        {"no time", R"({"entries":[{"name":"Doors","days":"Mon","action":"RECALL 1"}]})"},
+        {"a key of no entry", "{\"entries\":[{" + entry + ",\"colour\":\"red\"}]}"},
+        {"an entry that is a text", R"({"entries":["Doors"]})"},
+        {"entries that are no list", R"({"entries":{"Doors":{}}})"},
+        {"the salvos beside them", "{\"entries\":[],\"salvos\":[]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WebReply reply = client->change("PUT", "/api/v1/schedule", c.body);
+        EXPECT_EQ(reply.status, 400) << reply.body;
+        EXPECT_EQ(Body(reply)["error"]["code"], 10) << reply.body;
+    }
+    EXPECT_EQ(changes, 0);
+
+    // 256 entries at full length are more than another change's bound, not
+    // more than the schedule's.
+    json full = {{"entries", json::array()}};
+    for (int k = 0; k < 256; ++k) {
+        full["entries"].push_back({{"name", std::to_string(k) + std::string(60, 'n')},
+                                   {"days", "Mon,Wed,Fri"},
+                                   {"time", "08:00:30"},
+                                   {"action", "SALVO " + std::string(64, 's')},
+                                   {"catchUp", 10080},
+                                   {"comment", std::string(200, 'c')},
+                                   {"paused", true}});
+    }
+    const std::string big = full.dump(-1, ' ', true);
+    ASSERT_GT(big.size(), WebLimits().body);
+    EXPECT_EQ(client->change("PUT", "/api/v1/schedule", big).status, 200);
+    EXPECT_EQ(entries, 256u);
+    EXPECT_EQ(
+        client->change("PUT", "/api/v1/schedule", std::string(WebLimits().scheduleBody + 1, ' ')).status,
+        413);
+    EXPECT_EQ(client->change("PUT", "/api/v1/names", big).status, 413);
+    // A body in chunks is held to the path's bound as it comes.
+    const std::string chunk(WebLimits().body + 1024, ' ');
+    std::ostringstream chunked;
+    chunked << "POST /api/v1/route HTTP/1.1\r\nHost: " << client->host()
+            << "\r\nTransfer-Encoding: chunked\r\n\r\n"
+            << std::hex << chunk.size() << "\r\n"
+            << chunk << "\r\n0\r\n\r\n";
+    EXPECT_EQ(client->raw(chunked.str()).status, 413);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(WebServerTest, AnOperatorTakesSalvosButOnlyTheAdminEditsOrReloadsTheSchedule) {
+    start(WebLimits(), HashPassword("op"), HashPassword("ad"));
+    int salvos = 0;
+    host.salvo = [&](const std::string& who, const std::string&) -> std::optional<CommandOutcome> {
+        ++salvos;
+        EXPECT_EQ(who.rfind("web operator 127.0.0.1:", 0), 0u) << who;
+        return CommandOutcome::Sent;
+    };
+    int changes = 0;
+    host.changeSchedule = [&](const std::string&, const std::vector<ScheduleEntryText>&) {
+        ++changes;
+        return ScheduleChange();
+    };
+    client->request("GET", "/api/v1/texts");
+    auto signIn = [&](const std::string& password) {
+        const WebReply reply = client->change("POST", "/api/v1/login", json{{"password", password}}.dump());
+        const std::string cookie = reply.headers.at("set-cookie");
+        return cookie.substr(0, cookie.find(';'));
+    };
+    auto as = [&](const std::string& cookie, const std::string& method, const std::string& target,
+                  const std::string& body) {
+        return client->request(
+            method, target, body,
+            {{"X-LcdWall-Token", client->token}, {"Origin", "http://" + client->host()}, {"Cookie", cookie}});
+    };
+    const std::string operatorCookie = signIn("op");
+    const std::string put =
+        R"({"entries":[{"name":"Doors","days":"Mon","time":"08:00","action":"RECALL 1"}]})";
+    EXPECT_EQ(as(operatorCookie, "POST", "/api/v1/salvo", R"({"name":"Morning"})").status, 200);
+    EXPECT_EQ(salvos, 1);
+    const std::vector<std::tuple<std::string, std::string, std::string>> adminOnly = {
+        {"PUT", "/api/v1/schedule", put}, {"POST", "/api/v1/schedule/reload", "{}"}};
+    for (const auto& [method, target, body] : adminOnly) {
+        const WebReply refused = as(operatorCookie, method, target, body);
+        EXPECT_EQ(refused.status, 403) << target;
+        EXPECT_EQ(Body(refused)["error"]["code"], 41) << target;
+    }
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(host.scheduleReloads, 0);
+    const std::string adminCookie = signIn("ad");
+    EXPECT_EQ(as(adminCookie, "PUT", "/api/v1/schedule", put).status, 200);
+    EXPECT_EQ(as(adminCookie, "POST", "/api/v1/schedule/reload", "{}").status, 200);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(host.scheduleReloads, 1);
+
+    // The operator's page is told its role, in the answer and after every
+    // change: it offers no editing.
+    const json state = Body(client->request("GET", "/api/v1/state", "", {{"Cookie", operatorCookie}}));
+    EXPECT_EQ(state["role"], "operator");
+    EXPECT_EQ(state["signIn"], true);
+    WebEvents page(server->Port(), "http://" + client->host(), operatorCookie);
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(json::parse(page.next(), nullptr, false)["state"]["role"], "operator");
+    server->ScheduleChanged(MorningSchedule());
+    EXPECT_EQ(json::parse(page.next(), nullptr, false)["state"]["role"], "operator");
 }
 
 TEST(WebAuth, RolesSessionsAndTheBoundOnSignInsHoldAsSaid) {

@@ -2,11 +2,14 @@
 
 #include "network/TcpListener.h"
 #include "routing/Labels.h"
+#include "schedule/CivilTime.h"
 #include "text/Words.h"
 #include "videohub/VideohubProtocol.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 using nlohmann::json;
@@ -23,6 +26,36 @@ const char* RoleName(WebRole role) {
             break;
     }
     return nullptr;
+}
+
+json SalvosArray(const std::vector<Salvo>& salvos) {
+    json array = json::array();
+    for (const Salvo& salvo : salvos) {
+        json routes = json::array();
+        for (const MatrixCommand& route : salvo.routes)
+            routes.push_back(json::array({route.input, route.output}));
+        array.push_back({{"name", salvo.name}, {"routes", std::move(routes)}});
+    }
+    return array;
+}
+
+// Each entry in the words schedule.ini writes it with, and how it runs.
+json ScheduleObject(const ScheduleView& schedule) {
+    json entries = json::array();
+    for (const ScheduleEntryView& shown : schedule.entries) {
+        const ScheduleEntry& entry = shown.entry;
+        entries.push_back({{"name", entry.name},
+                           {"days", WeekdaysText(entry.days)},
+                           {"time", TimeOfDayText(entry.second)},
+                           {"action", ActionText(entry.action)},
+                           {"catchUp", entry.catchUpMinutes},
+                           {"comment", entry.comment},
+                           {"paused", entry.paused},
+                           {"next", shown.next},
+                           {"last", shown.last},
+                           {"lastOutcome", RunOutcomeWord(shown.lastOutcome)}});
+    }
+    return {{"editable", schedule.editable}, {"entries", std::move(entries)}};
 }
 
 json StateObject(const WebState& state, const std::string& viewerIp, WebRole role, bool signIn) {
@@ -48,6 +81,8 @@ json StateObject(const WebState& state, const std::string& viewerIp, WebRole rol
             {"outputs", std::move(outputs)},
             {"inputs", std::move(inputs)},
             {"scenes", m.scenes},
+            {"salvos", SalvosArray(m.schedule.salvos)},
+            {"schedule", ScheduleObject(m.schedule)},
             {"deviceName", m.deviceName.empty() ? std::string(kVideohubDefaultName) : m.deviceName},
             {"language", m.language == 0 ? "zh" : "en"},
             {"role", roleName ? json(roleName) : json(nullptr)},
@@ -93,6 +128,16 @@ Parsed ParseRoute(const json& body) {
 }
 
 Parsed ParseSalvo(const json& body) {
+    // {"name": "Morning"}: one of schedule.ini's, looked up by the core.
+    if (body.contains("name")) {
+        if (body.contains("routes") || !body["name"].is_string()) return WebErrors::BadRequest();
+        const std::string name = body["name"].get<std::string>();
+        if (!IsScheduleName(name)) return WebErrors::BadRequest();
+        WebChange change;
+        change.kind = WebChange::Kind::Salvo;
+        change.salvo = name;
+        return change;
+    }
     if (!body.contains("routes") || !body["routes"].is_array()) return WebErrors::BadRequest();
     const json& routes = body["routes"];
     if (routes.empty() || routes.size() > static_cast<size_t>(kMatrixChannels))
@@ -148,6 +193,57 @@ Parsed ParseNamesBody(const json& body) {
     return change;
 }
 
+// One entry of PUT /api/v1/schedule as the texts schedule.ini would hold;
+// whether each text keeps the rules is the core's to say. The state's
+// "next", "last" and "lastOutcome" are passed over, so that an entry read
+// from it can be sent back as it is.
+std::optional<ScheduleEntryText> EntryTextOf(const json& value) {
+    if (!value.is_object()) return std::nullopt;
+    ScheduleEntryText text;
+    static const std::pair<const char*, std::string ScheduleEntryText::*> kTexts[] = {
+        {"name", &ScheduleEntryText::name},
+        {"days", &ScheduleEntryText::days},
+        {"time", &ScheduleEntryText::time},
+        {"action", &ScheduleEntryText::action},
+        {"comment", &ScheduleEntryText::comment}};
+    int required = 0;
+    for (const auto& [key, field] : value.items()) {
+        const auto named = std::find_if(std::begin(kTexts), std::end(kTexts),
+                                        [&key = key](const auto& k) { return key == k.first; });
+        if (named != std::end(kTexts)) {
+            if (!field.is_string()) return std::nullopt;
+            text.*(named->second) = field.get<std::string>();
+            if (key != "comment") ++required;
+        } else if (key == "catchUp") {
+            // A negative number or one beyond 2^63 reads as negative here.
+            if (!field.is_number_integer() || field.get<int64_t>() < 0 ||
+                field.get<int64_t>() > kCatchUpLimitMinutes)
+                return std::nullopt;
+            text.catchUp = std::to_string(field.get<int64_t>());
+        } else if (key == "paused") {
+            if (!field.is_boolean()) return std::nullopt;
+            text.paused = field.get<bool>() ? "yes" : "no";
+        } else if (key != "next" && key != "last" && key != "lastOutcome") {
+            return std::nullopt;
+        }
+    }
+    if (required != 4) return std::nullopt;
+    return text;
+}
+
+Parsed ParseSchedule(const json& body) {
+    if (body.size() != 1 || !body.contains("entries") || !body["entries"].is_array())
+        return WebErrors::BadRequest();
+    WebChange change;
+    change.kind = WebChange::Kind::Schedule;
+    for (const json& value : body["entries"]) {
+        std::optional<ScheduleEntryText> text = EntryTextOf(value);
+        if (!text) return WebErrors::BadRequest();
+        change.entries.push_back(std::move(*text));
+    }
+    return change;
+}
+
 Parsed ParseLock(const json& body) {
     if (!body.contains("output") || !IsInteger(body["output"]) || !body.contains("lock") ||
         !body["lock"].is_boolean())
@@ -179,12 +275,19 @@ std::string LogMessage(const std::vector<std::string>& lines) {
     return Dump({{"type", "log"}, {"lines", lines}});
 }
 
+std::string ScheduleJson(const ScheduleView& schedule) {
+    return Dump(ScheduleObject(schedule));
+}
+
 namespace WebErrors {
 WebError BadRequest() {
     return {400, 10, "bad request"};
 }
 WebError OutOfRange() {
     return {400, 13, "out of range"};
+}
+WebError UnknownSalvo() {
+    return {404, 15, "unknown salvo"};
 }
 WebError NotConnected() {
     return {503, 20, "not connected"};
@@ -216,7 +319,9 @@ WebError NotFound() {
 }  // namespace WebErrors
 
 std::string ErrorJson(const WebError& error) {
-    return Dump({{"error", {{"code", error.code}, {"text", error.text}}}});
+    json body = {{"code", error.code}, {"text", error.text}};
+    for (const auto& [key, value] : error.fields) body[key] = value;
+    return Dump({{"error", std::move(body)}});
 }
 
 std::optional<WebError> OutcomeError(CommandOutcome outcome) {
@@ -233,10 +338,72 @@ std::optional<WebError> OutcomeError(CommandOutcome outcome) {
     return WebErrors::NotSent();
 }
 
+std::optional<WebError> ScheduleChangeError(const ScheduleChange& change) {
+    switch (change.result) {
+        case ScheduleChange::Result::Done:
+            return std::nullopt;
+        case ScheduleChange::Result::Refused:
+            return WebError{400,
+                            50,
+                            "schedule entry refused",
+                            {{"entry", change.issue.name},
+                             {"problem", ScheduleProblemWord(change.issue.problem)},
+                             {"detail", change.issue.detail}}};
+        case ScheduleChange::Result::Unwritable:
+            return WebError{500, 51, "schedule not written"};
+        case ScheduleChange::Result::FileChanged:
+            return WebError{409, 52, "schedule file changed, read it again"};
+        case ScheduleChange::Result::LeftOut:
+            return WebError{409, 53, "schedule file has parts left out, mend it first"};
+    }
+    return WebError{500, 51, "schedule not written"};
+}
+
+const char* ScheduleProblemWord(ScheduleProblem problem) {
+    switch (problem) {
+        case ScheduleProblem::None:
+            return "none";
+        case ScheduleProblem::BadName:
+            return "bad-name";
+        case ScheduleProblem::SameName:
+            return "same-name";
+        case ScheduleProblem::TooMany:
+            return "too-many";
+        case ScheduleProblem::UnknownKey:
+            return "unknown-key";
+        case ScheduleProblem::UnknownDay:
+            return "unknown-day";
+        case ScheduleProblem::BadTime:
+            return "bad-time";
+        case ScheduleProblem::UnknownAction:
+            return "unknown-action";
+        case ScheduleProblem::UnknownSalvo:
+            return "unknown-salvo";
+        case ScheduleProblem::BadCatchUp:
+            return "bad-catch-up";
+        case ScheduleProblem::BadPaused:
+            return "bad-paused";
+        case ScheduleProblem::BadComment:
+            return "bad-comment";
+        case ScheduleProblem::BadRoutes:
+            return "bad-routes";
+        case ScheduleProblem::OutsideSection:
+            return "outside-section";
+        case ScheduleProblem::FileTooLarge:
+            return "file-too-large";
+    }
+    return "none";
+}
+
 bool IsChangePath(const std::string& method, const std::string& path) {
-    if (method == "PUT") return path == "/api/v1/names";
-    return method == "POST" && (path == "/api/v1/route" || path == "/api/v1/salvo" ||
-                                path == "/api/v1/recall" || path == "/api/v1/save" || path == "/api/v1/lock");
+    if (method == "PUT") return path == "/api/v1/names" || path == "/api/v1/schedule";
+    return method == "POST" &&
+           (path == "/api/v1/route" || path == "/api/v1/salvo" || path == "/api/v1/recall" ||
+            path == "/api/v1/save" || path == "/api/v1/lock" || path == "/api/v1/schedule/reload");
+}
+
+size_t BodyLimit(const std::string& method, const std::string& path, size_t body, size_t scheduleBody) {
+    return method == "PUT" && path == "/api/v1/schedule" ? scheduleBody : body;
 }
 
 std::variant<WebChange, WebError> ParseChange(const std::string& path, const std::string& body) {
@@ -248,6 +415,12 @@ std::variant<WebChange, WebError> ParseChange(const std::string& path, const std
     if (path == "/api/v1/save") return ParseScene(parsed, true);
     if (path == "/api/v1/names") return ParseNamesBody(parsed);
     if (path == "/api/v1/lock") return ParseLock(parsed);
+    if (path == "/api/v1/schedule") return ParseSchedule(parsed);
+    if (path == "/api/v1/schedule/reload") {
+        WebChange change;
+        change.kind = WebChange::Kind::ScheduleReload;
+        return change;
+    }
     return WebErrors::NotFound();
 }
 

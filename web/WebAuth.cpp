@@ -58,7 +58,11 @@ bool RoleMay(WebRole role, const WebChange& change) {
     switch (change.kind) {
         case WebChange::Kind::Commands:
             return !change.save;
+        case WebChange::Kind::Salvo:
+            return true;
         case WebChange::Kind::Names:
+        case WebChange::Kind::Schedule:
+        case WebChange::Kind::ScheduleReload:
             return false;
         case WebChange::Kind::Lock:
             return change.lock != 'F';

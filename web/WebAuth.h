@@ -25,7 +25,7 @@ WebRole RoleOfPassword(const std::string& password, const std::string& operatorH
 
 // What each role may do. The operator routes, takes salvos, recalls and
 // takes or gives back its own locks; the admin also saves scenes, names
-// channels and breaks another's lock.
+// channels, breaks another's lock and edits or reloads the schedule.
 bool RoleMay(WebRole role, const WebChange& change);
 
 // The sessions: a random cookie each, ended after `idle` unused or by

@@ -282,11 +282,14 @@ public:
     void Read() {
         m_parser.emplace();
         m_parser->header_limit(static_cast<uint32_t>(m_core.limits.head));
-        m_parser->body_limit(m_core.limits.body);
+        // The larger bound while the head is read, the path's own once it
+        // names the path.
+        m_parser->body_limit(std::max(m_core.limits.body, m_core.limits.scheduleBody));
         // The whole request within the idle time, however slowly it comes.
         m_stream.expires_after(m_core.limits.idle);
-        http::async_read(m_stream, m_buffer, *m_parser,
-                         [self = shared_from_this()](beast::error_code error, size_t) { self->Got(error); });
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code error, size_t) { self->GotHead(error); });
     }
 
     void Close() override {
@@ -298,6 +301,22 @@ public:
     }
 
 private:
+    void GotHead(beast::error_code error) {
+        if (error) return Got(error);
+        const http::request<http::string_body>& head = m_parser->get();
+        const size_t limit =
+            BodyLimit(std::string(head.method_string()), TargetPath(std::string(head.target())),
+                      m_core.limits.body, m_core.limits.scheduleBody);
+        // A length given in the head is weighed now; a chunked body as it
+        // comes, against what is left of the bound.
+        const boost::optional<uint64_t> length = m_parser->content_length();
+        if (length && *length > limit) return Got(http::error::body_limit);
+        m_parser->body_limit(limit);
+        if (m_parser->is_done()) return Got({});
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code error, size_t) { self->Got(error); });
+    }
+
     void Got(beast::error_code error) {
         if (error == http::error::header_limit) return Refuse(431, "request head too large");
         if (error == http::error::body_limit) return Refuse(413, "request body too large");
@@ -380,7 +399,7 @@ private:
 
         if (method == "GET" || method == "HEAD") {
             if (path == "/api/v1/state") {
-                return Send(Json(StateJson(m_core.Snapshot(), IpText(m_peer.ip), WebRole::Admin, false),
+                return Send(Json(StateJson(m_core.Snapshot(), IpText(m_peer.ip), role, m_core.signIn),
                                  version, keepAlive));
             }
             if (path == "/api/v1/texts") return Send(Json(TextsJson(), version, keepAlive));
@@ -477,11 +496,29 @@ private:
         host.Post([keep, core, weak, change = std::move(change), client, version, keepAlive] {
             if (!keep->alive) return;
             std::optional<WebError> error;
+            std::string answer = R"({"ok":true})";
             ListenerHost& h = core->host;
+            // A change of the schedule is answered with the schedule it left.
+            auto withSchedule = [&h] {
+                return R"({"ok":true,"schedule":)" + ScheduleJson(h.CurrentSchedule()) + "}";
+            };
             switch (change.kind) {
                 case WebChange::Kind::Commands:
                     error = OutcomeError(change.commands.size() == 1 ? h.Run(client, change.commands[0])
                                                                      : h.RunAll(client, change.commands));
+                    break;
+                case WebChange::Kind::Salvo: {
+                    const std::optional<CommandOutcome> outcome = h.RunSalvo(client, change.salvo);
+                    error = outcome ? OutcomeError(*outcome) : WebErrors::UnknownSalvo();
+                    break;
+                }
+                case WebChange::Kind::Schedule:
+                    error = ScheduleChangeError(h.ChangeSchedule(client, change.entries));
+                    if (!error) answer = withSchedule();
+                    break;
+                case WebChange::Kind::ScheduleReload:
+                    h.ReloadSchedule(client);
+                    answer = withSchedule();
                     break;
                 case WebChange::Kind::Names:
                     if ((!change.inputNames.empty() && !h.NameChannels(client, true, change.inputNames)) ||
@@ -492,12 +529,12 @@ private:
                     if (!h.Lock(client, {{change.output, change.lock}})) error = WebErrors::Locked();
                     break;
             }
-            asio::post(core->io, [core, weak, error, version, keepAlive] {
+            asio::post(core->io, [core, weak, error, answer = std::move(answer), version, keepAlive] {
                 --core->waiting;
                 if (auto self = weak.lock()) {
                     self->m_waitingOnCore.reset();
                     self->Send(error ? self->Answer(*error, version, keepAlive)
-                                     : self->Json(R"({"ok":true})", version, keepAlive));
+                                     : self->Json(answer, version, keepAlive));
                 }
             });
         });
@@ -608,7 +645,7 @@ void WebServer::Core::Broadcast() {
                  events.end());
     for (const auto& weak : events) {
         if (auto session = weak.lock())
-            session->Send(StateMessage(now, session->ViewerIp(), WebRole::Admin, false));
+            session->Send(StateMessage(now, session->ViewerIp(), session->Role(), signIn));
     }
 }
 
@@ -712,6 +749,10 @@ void WebServer::LineLogged(const std::string& line) {
         if (m_core->state.log.size() > kWebLogLines) m_core->state.log.pop_front();
     }
     asio::post(m_core->io, [core = m_core.get(), line] { core->BroadcastLog({line}); });
+}
+
+void WebServer::ScheduleChanged(const ScheduleView& schedule) {
+    m_core->Change([&](WebState& state) { state.matrix.schedule = schedule; });
 }
 
 ServiceRecord WebServer::Announcement() const {

@@ -7,13 +7,16 @@
 
 #include "network/TcpListener.h"
 #include "protocol/Decoder.h"
+#include "schedule/CivilTime.h"
 #include "sim/DeviceState.h"
 #include "support/ControlClient.h"
 #include "support/Pty.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -402,6 +405,36 @@ TEST_F(ControlFormTest, EightClientsAndTheWindowAtOnceReconcile) {
     EXPECT_EQ(echoes, ok + windowRoutes);
     RecordProperty("ok", ok);
     RecordProperty("busy", busy);
+}
+
+// The window runs the schedule too, on the machine's own clock: an entry due
+// a few seconds from now goes out as a client's command would, named in the
+// log, and SCHEDULE shows it.
+TEST_F(ControlFormTest, TheWindowRunsAnEntryOfTheScheduleOnTheMachinesClock) {
+    const LocalTime now = SystemTimeZone().Local(SystemNow());
+    const std::string at = TimeOfDayText((now.second + 3) % kSecondsPerDay);
+    folder.writeFile("schedule.ini", "[Soon]\r\nDays=daily\r\nTime=" + (at.size() == 5 ? at + ":00" : at) +
+                                         "\r\nAction=ROUTE 3 12\r\n");
+    start();
+    connectPort();
+    auto c = client();
+    EXPECT_EQ(ask(*c, "SCHEDULE").substr(0, 6), "ENTRY ");
+    EXPECT_EQ(c->line(), "OK SCHEDULE");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    auto logged = [this] {
+        for (size_t k = 0; k < view.log.size(); ++k) {
+            if (view.LogText(k) == "Schedule 'Soon': sent") return true;
+        }
+        return false;
+    };
+    while (!logged() && std::chrono::steady_clock::now() < until) {
+        view.RunPosted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(logged());
+    EXPECT_EQ(readLine(5), "3V12.");
+    const std::vector<std::string> lines = logFrom(0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Schedule 'Soon': ROUTE 3 12"), lines.end());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ In a temporary folder (removed at the end) it starts lcdwall-sim linked as COM9,
 lcdwall-gateway with [Control], [Videohub] and [Web] on free loopback ports, and two
 browsers: A at 360 x 640 as a phone, B at 1280 x 800 as a desk. Then, as users would:
 names shown, routes by taps and from the other listeners, Take mode, another client's
-lock, the phone's width and the keyboard, the gateway stopped and started again,
+lock, a salvo taken and the schedule edited (schedule.ini written before the start and
+read back after the page's changes), the phone's width and the keyboard, the gateway
+stopped and started again,
 sign-in with the operator's and the admin's roles, and a page of another origin that tries to
 route through the operator's browser. With --shots it saves the page at
 three sizes in both languages into DIR.
@@ -16,6 +18,7 @@ Exits 0 when all hold, 1 on the first that does not (with the gateway's and the
 emulator's logs), 77 when chromium, chromedriver or python3-selenium are missing.
 """
 import argparse
+import datetime
 import http.server
 import json
 import os
@@ -41,6 +44,7 @@ try:
     from selenium.webdriver.common.actions.pointer_input import PointerInput
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
 except ImportError:
     print('SKIPPED: python3-selenium is not installed')
     sys.exit(77)
@@ -55,6 +59,9 @@ SYNC_MS = 500        # one browser's route shown in the other within this
 OUTPUT_NAMES = {1: '主屏幕', 4: '左侧拼接', 6: 'Projector 6', 12: '大屏'}
 INPUT_NAMES = {3: '摄像机 3', 7: 'Camera 7', 9: '会议电脑', 10: '笔记本'}
 LOCK_HOLDER = '127.0.0.2'  # the Videohub client's own loopback address: the page's is 127.0.0.1
+# schedule.ini before the first start: a salvo to outputs no other check looks at, and an entry
+# that takes it each day half a day from now (nothing comes due while the test runs).
+SALVO_ROUTES = [(15, 20), (16, 21)]
 
 
 class Failure(Exception):
@@ -574,11 +581,28 @@ class Run:
         self.sim = Emulator(self.args.sim, folder)
         self.gw = Gateway(self.args.gateway, folder)
         self.gw.write_ini()
+        self.write_schedule()
         self.gw.start()
         self.texts = api(self.gw.base, 'GET', '/api/v1/texts')[2]
         self.a = Browser.start('A', folder, 360, 640)
         self.b = Browser.start('B', folder, 1280, 800)
         self.both = (self.a, self.b)
+
+    def write_schedule(self):
+        at = datetime.datetime.now().replace(second=0, microsecond=0) + datetime.timedelta(hours=12)
+        self.doors_next = at.strftime('%Y-%m-%d %H:%M:%S')
+        routes = ' '.join(f'{i}>{o}' for i, o in SALVO_ROUTES)
+        with open(self.schedule_path(), 'w', newline='') as f:
+            f.write(f'[Salvo Morning]\r\nRoutes={routes}\r\n\r\n'
+                    f'[Doors open]\r\nDays=daily\r\nTime={at:%H:%M}\r\nAction=SALVO Morning\r\n'
+                    'Comment=Vor dem Einlass 开门前\r\n')
+
+    def schedule_path(self):
+        return os.path.join(self.folder, 'config', 'schedule.ini')
+
+    def schedule_text(self):
+        with open(self.schedule_path(), encoding='utf-8') as f:
+            return f.read()
 
     def names_shown(self):
         status, value = api_change(self.gw.base, 'PUT', '/api/v1/names',
@@ -692,6 +716,60 @@ class Run:
         if shows_route(a, self.texts, 4, 2):
             raise Failure('browser A shows the refused route')
 
+    def salvo_and_schedule(self):
+        a, b = self.a, self.b
+        # The entry with its next run in both, in both languages; the salvo's button with its routes.
+        for x in self.both:
+            want = fmt(self.texts, x.lang(), 'nextRun', self.doors_next)
+            x.until("const li = document.querySelector('#entryList li[data-name=\"Doors open\"]'); "
+                    "return !!li && li.querySelector('.next').textContent === arguments[0] && "
+                    "li.getClientRects().length > 0", f'the entry "Doors open" shown with {want!r}', want)
+        routes = a.until("const b = document.querySelector('#salvoList .salvo'); "
+                         "return b && b.querySelector('.sname').textContent === 'Morning' && "
+                         "b.querySelector('.sroutes').textContent", 'the salvo Morning\'s button with its routes')
+        if not all(f'{i} → {o}' in routes for i, o in SALVO_ROUTES):
+            raise Failure(f'browser A: the salvo\'s button says its routes are {routes!r}')
+        mark = self.sim.mark()
+        a.tap('#salvoList .salvo')
+        self.sim.expect(mark, [f'{i}V{o}.' for i, o in SALVO_ROUTES], 'the salvo Morning taken in browser A')
+        both_show(self.both, self.texts, [(o, i) for i, o in SALVO_ROUTES], 'the salvo\'s routes')
+
+        # An entry added through the form (no sign-in: an admin's page), then on disk.
+        at = (datetime.datetime.now() + datetime.timedelta(hours=12, minutes=30)).strftime('%H:%M')
+        b.tap('#entryAdd')
+        b.until("return !document.getElementById('entryForm').hidden", 'the entry form open')
+        b.d.find_element(By.ID, 'entryName').send_keys('Lights off 关灯')
+        b.d.find_element(By.ID, 'entryTime').send_keys(at)
+        Select(b.d.find_element(By.ID, 'entryPick')).select_by_value('RECALL 3')
+        b.d.find_element(By.ID, 'entryCatchUp').send_keys('15')
+        b.tap('#entrySave')
+        until(lambda: '[Lights off 关灯]' in self.schedule_text(), 'schedule.ini to hold the added entry')
+        text = self.schedule_text()
+        for line in (f'Time={at}', 'Action=RECALL 3', 'CatchUp=15', '[Doors open]', '[Salvo Morning]'):
+            if line not in text:
+                raise Failure(f'schedule.ini after the form\'s entry lacks {line!r}:\n{text}')
+        for x in self.both:
+            x.until("return !!document.querySelector('#entryList li[data-name=\"Lights off 关灯\"]')",
+                    'the added entry listed')
+        b.until("return document.getElementById('entryForm').hidden", 'the form closed after its entry was kept')
+
+        # A time of no day: the panel's reason beside the entry, the form as it was typed.
+        b.tap('#entryAdd')
+        b.d.find_element(By.ID, 'entryName').send_keys('Late show')
+        b.d.find_element(By.ID, 'entryTime').send_keys('25:00')
+        b.tap('#entrySave')
+        reason = b.until("const r = document.getElementById('entryReason'); return !r.hidden && "
+                         "r.getClientRects().length > 0 && r.textContent", 'the refusal\'s reason in the form')
+        if self.texts[b.lang()]['problemBadTime'] not in reason or '25:00' not in reason:
+            raise Failure(f'browser B: the refused entry\'s reason says {reason!r}')
+        kept = b.js("return ['entryName', 'entryTime'].map(id => document.getElementById(id).value)")
+        if kept != ['Late show', '25:00']:
+            raise Failure(f'browser B: after the refusal the form holds {kept}')
+        self.figures.append(f'refused entry: {reason}')
+        b.tap('#entryCancel')
+        if 'Late show' in self.schedule_text():
+            raise Failure('schedule.ini holds the refused entry')
+
     def screenshots(self):
         """Browser B at three sizes in both languages, the language switched by its button."""
         b = self.b
@@ -786,6 +864,13 @@ class Run:
             raise Failure(f'browser A: signed in as operator, the role says {a.text("#role")!r}')
         if a.js("return document.getElementById('modeSave').getClientRects().length") != 0:
             raise Failure('browser A: the operator is offered saving a scene')
+        # Salvos to take, the schedule to read, nothing of it to edit.
+        a.until("return document.querySelectorAll('#salvoList .salvo').length === 1 && "
+                "document.querySelectorAll('#entryList li').length === 2", 'the operator shown salvos and entries')
+        offered = a.js("return [...document.querySelectorAll('#entryAdd, #scheduleReload, #entryList .ebuttons')]"
+                       ".filter(e => e.getClientRects().length > 0).length")
+        if offered:
+            raise Failure(f'browser A: the operator is offered {offered} ways to edit the schedule')
         cookie = a.d.get_cookie('lcdwall_session')
         if not cookie:
             raise Failure('browser A: no lcdwall_session cookie after signing in')
@@ -878,11 +963,12 @@ CHECKS = [
     ('3 routes from a control and a Videohub client', 'routes_from_other_clients'),
     ('4 Take mode', 'take_mode'),
     ('5 another client\'s lock', 'lock_of_another'),
+    ('6 a salvo taken and the schedule edited', 'salvo_and_schedule'),
     ('screenshots and the language switch', 'screenshots'),
-    ('6 a phone\'s width and the keyboard', 'phone_and_keyboard'),
-    ('7 the connection lost and back', 'connection_lost_and_back'),
-    ('8 sign-in and roles', 'sign_in'),
-    ('9 a page of another origin cannot route', 'other_origin'),
+    ('7 a phone\'s width and the keyboard', 'phone_and_keyboard'),
+    ('8 the connection lost and back', 'connection_lost_and_back'),
+    ('9 sign-in and roles', 'sign_in'),
+    ('10 a page of another origin cannot route', 'other_origin'),
     ('no script error, no content rule broken', 'console_clean'),
 ]
 

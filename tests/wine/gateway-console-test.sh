@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # lcdwall-gateway.exe in a console under Wine, as one tries it before
 # installing the service: the emulator on COM44, a control client's route
-# reaches it through the gateway, and Ctrl+C (SIGINT, which Wine hands to the
+# reaches it through the gateway, so does a salvo of the schedule due a few
+# seconds after the start, on the local clock of Windows' zone, and Ctrl+C (SIGINT, which Wine hands to the
 # console's handler) stops the gateway with exit code 0, the routing record
 # written in the folder --state names.
 #   gateway-console-test.sh GATEWAY-EXE
@@ -20,6 +21,11 @@ fail() { echo "gateway-console-test: FAILED: $*"; [ -f "$work/gateway.log" ] && 
 mkdir -p "$work/config" "$work/state"
 read -r control_port < <(python3 scripts/free-ports.py 1)
 printf '[Port]\r\nPort=COM44\r\n[Control]\r\nListen=%s\r\n' "$control_port" >"$work/config/lcdwall.ini"
+# Wine's zone is the host's (TZ, else /etc/localtime), so the host's clock
+# says when the entry is due.
+due=$(date -d '+10 seconds' +%H:%M:%S)
+printf '[Salvo Pair]\r\nRoutes=5>1 6>2\r\n[Soon]\r\nDays=daily\r\nTime=%s\r\nAction=SALVO Pair\r\n' "$due" \
+  >"$work/config/schedule.ini"
 build/lcdwall-sim --link 44 --ports "$WINEPREFIX/dosdevices" </dev/null >"$work/sim.log" 2>&1 &
 sim_pid=$!
 timeout -k 5 120 wine "$gateway" --config "$(windows_path "$work/config")" --state "$(windows_path "$work/state")" \
@@ -31,12 +37,16 @@ reply=$(control_route "$control_port")
 [ "$reply" = "OK ROUTE 3 12" ] || fail "the control client got '$reply', not OK ROUTE 3 12"
 for _ in $(seq 25); do grep -q 'route input 3 to output 12' "$work/sim.log" && break; sleep 0.2; done
 grep -q 'route input 3 to output 12' "$work/sim.log" || fail "the emulator did not get the route"
+for _ in $(seq 100); do grep -q 'route input 6 to output 2' "$work/sim.log" && break; sleep 0.2; done
+grep -q 'route input 5 to output 1' "$work/sim.log" && grep -q 'route input 6 to output 2' "$work/sim.log" ||
+  fail "the emulator did not get the schedule's salvo at $due"
+grep -q "Schedule 'Soon': sent" "$work/gateway.log" || fail "the log does not say the schedule's run was sent"
 
 kill -INT "$gateway_pid"
 status=0
 wait "$gateway_pid" || status=$?
 gateway_pid=""
 [ "$status" -eq 0 ] || fail "Ctrl+C ended the gateway with $status, not 0"
-grep -q '^outputs=? ? ? ? ? ? ? ? ? ? ? 3 ' "$work/state/routing.txt" || fail "no routing record in --state"
+grep -q '^outputs=5 6 ? ? ? ? ? ? ? ? ? 3 ' "$work/state/routing.txt" || fail "no routing record in --state"
 grep -q 'COM44.* is open' "$work/gateway.log" || fail "the log does not say the port opened"
-echo "gateway-console-test: the gateway in a console routed to the emulator and stopped on Ctrl+C: passed"
+echo "gateway-console-test: the gateway in a console routed to the emulator, ran its schedule's salvo and stopped on Ctrl+C: passed"

@@ -1,6 +1,6 @@
 // The control page: the panel's outputs and inputs, the crosspoint grid on a
-// wide screen, Take mode, scenes, names, locks and the log, all kept in step
-// with the panel over the events socket. Every text comes from
+// wide screen, Take mode, scenes, salvos and the schedule, names, locks and
+// the log, all kept in step with the panel over the events socket. Every text comes from
 // /api/v1/texts; the one below is only for when those cannot be loaded.
 'use strict';
 (() => {
@@ -9,8 +9,28 @@
   const ERROR_KEYS = {
     10: 'errorBadRequest', 13: 'errorOutOfRange', 20: 'errorNotConnected', 21: 'errorNotSent',
     22: 'errorBusy', 23: 'errorLocked', 40: 'errorSignIn', 41: 'errorNotAllowed',
-    42: 'errorWrongPassword', 43: 'errorTooMany', 44: 'errorNotFound',
+    42: 'errorWrongPassword', 43: 'errorTooMany', 44: 'errorNotFound', 15: 'errorUnknownSalvo',
+    50: 'errorEntryRefused', 51: 'errorNotWritten', 52: 'errorFileChanged', 53: 'errorLeftOut',
   };
+  // A refused schedule entry's problem, as the server words it, and the page's text for it.
+  const PROBLEM_KEYS = {
+    'bad-name': 'problemBadName', 'same-name': 'problemSameName', 'too-many': 'problemTooMany',
+    'unknown-day': 'problemUnknownDay', 'bad-time': 'problemBadTime', 'unknown-action': 'problemUnknownAction',
+    'unknown-salvo': 'problemUnknownSalvo', 'bad-catch-up': 'problemBadCatchUp', 'bad-paused': 'problemBadPaused',
+    'bad-comment': 'problemBadComment',
+  };
+  // The form's field for each problem, where the focus goes when the panel refuses an entry.
+  const PROBLEM_FIELDS = {
+    'bad-name': 'entryName', 'same-name': 'entryName', 'bad-time': 'entryTime', 'unknown-action': 'entryPick',
+    'unknown-salvo': 'entryPick', 'bad-catch-up': 'entryCatchUp', 'bad-comment': 'entryComment',
+  };
+  const OUTCOME_KEYS = {
+    sent: 'outcomeSent', 'not-connected': 'outcomeNotConnected', 'not-sent': 'outcomeNotSent',
+    locked: 'outcomeLocked', missed: 'outcomeMissed',
+  };
+  // The days as schedule.ini writes them, Monday first, and the page's keys for them.
+  const DAYS = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
+  const CATCH_UP_MOST = 7 * 24 * 60;
   const $ = (id) => document.getElementById(id);
   const store = {
     get(key) { try { return localStorage.getItem(key); } catch (e) { return null; } },
@@ -39,6 +59,14 @@
   const scenes = [];
   let grid = null;
   const wide = window.matchMedia('(min-width: 1024px)');
+  // The schedule: the entry the form is open for (null: closed; name '' for a new one), the
+  // server's reason for the entry it refused last, the entry whose Remove was tapped once.
+  let editing = null;
+  let refusal = null;
+  let removing = null;
+  let removeTimer = 0;
+  let scheduleDrawn = '';
+  const dayBoxes = [];
 
   // Texts: "%1" and "%2" filled in one pass, so a name holding "%2" stays as it is.
   function t(key) {
@@ -345,6 +373,7 @@
     drawOutputs();
     drawInputs();
     drawScenes();
+    drawSchedule();
     drawGrid();
   }
 
@@ -455,6 +484,180 @@
       c.label.textContent = `${t(sceneMode === 'save' ? 'save' : 'recall')} ${fmt('sceneN', s)}`;
       c.mark.textContent = saved.has(s) ? t('saved') : '';
       c.b.classList.toggle('saved', saved.has(s));
+    }
+  }
+
+  // ---- Salvos and the schedule ----
+
+  // Names compared as the panel does: ASCII letters in any case.
+  const asciiLower = (text) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const sameName = (a, b) => asciiLower(a || '') === asciiLower(b || '');
+  const dayName = (d) => t(`day${DAYS[d]}`);
+
+  // "Mon-Fri", "Sat,Sun", "Fri-Mon", "daily" (as the panel writes them): the days, Monday 0.
+  const dayIndex = (word) => DAYS.findIndex((d) => sameName(d, word.trim().slice(0, 3)));
+  function daySet(text) {
+    if (asciiLower(text.trim()) === 'daily') return new Set([0, 1, 2, 3, 4, 5, 6]);
+    const days = new Set();
+    for (const item of text.split(',')) {
+      const [from, to] = item.split('-').map(dayIndex);
+      if (from < 0 || to < 0) continue;
+      // A run across the week's end (Fri-Mon) goes on from Sunday to Monday.
+      for (let d = from; ; d = (d + 1) % 7) {
+        days.add(d);
+        if (to === undefined || d === to) break;
+      }
+    }
+    return days;
+  }
+  // The same in the page's words: "周一至周五", "Sat, Sun", "every day".
+  function dayWords(text) {
+    if (asciiLower(text.trim()) === 'daily') return t('everyDay');
+    return text.split(',').map((item) => {
+      const [from, to] = item.split('-').map(dayIndex);
+      if (from < 0 || to < 0) return item;
+      return to === undefined ? dayName(from) : fmt('dayRange', dayName(from), dayName(to));
+    }).join(t('listSeparator'));
+  }
+  // An action in the page's words; one it does not know as it is.
+  function actionWords(action) {
+    let m = /^SALVO\s+(.+)$/i.exec(action);
+    if (m) return fmt('actionSalvo', m[1]);
+    if ((m = /^RECALL\s+(\d+)$/i.exec(action))) return fmt('actionRecall', m[1]);
+    if ((m = /^SAVE\s+(\d+)$/i.exec(action))) return fmt('actionSave', m[1]);
+    if ((m = /^ROUTE\s+(\d+)\s+ALL$/i.exec(action))) return fmt('actionRouteAll', inLabel(+m[1]));
+    if ((m = /^ROUTE\s+(\d+)\s+(\d+)$/i.exec(action))) return fmt('crosspoint', inLabel(+m[1]), outLabel(+m[2]));
+    return action;
+  }
+
+  const schedule = () => (state && state.schedule) || {editable: false, entries: []};
+  const editable = () => isAdmin() && schedule().editable;
+
+  function drawSalvos() {
+    const list = $('salvoList');
+    list.textContent = '';
+    const salvos = (state && state.salvos) || [];
+    for (const salvo of salvos) {
+      const b = button('salvo');
+      const routes = salvo.routes.map(([i, o]) => fmt('salvoRoute', i, o)).join(t('listSeparator'));
+      b.append(vh(`${t('takeSalvo')} `), el('span', 'sname', salvo.name), el('span', 'sroutes', routes));
+      b.title = salvo.routes.map(([i, o]) => fmt('crosspoint', inLabel(i), outLabel(o))).join('\n');
+      b.addEventListener('click', () => takeSalvo(salvo.name));
+      const li = el('li');
+      li.append(b);
+      list.append(li);
+    }
+    $('salvoNone').hidden = salvos.length > 0;
+  }
+
+  function entryItem(entry) {
+    const li = el('li', 'entry');
+    li.dataset.name = entry.name;
+    li.classList.toggle('paused', !!entry.paused);
+    const top = el('p', 'etop');
+    top.append(el('span', 'ename', entry.name));
+    if (entry.paused) top.append(el('span', 'badge', t('paused')));
+    const when = el('p', 'when', `${dayWords(entry.days)} ${entry.time}`);
+    when.append(hidden(' · '), vh(t('listSeparator')), actionWords(entry.action));
+    when.title = `${entry.days} ${entry.time} ${entry.action}`;
+    const next = el('p', 'next', entry.paused ? t('pausedNote') : fmt('nextRun', entry.next || '—'));
+    const last = el('p', 'last');
+    if (!entry.last || entry.lastOutcome === 'none') {
+      last.textContent = t('neverRun');
+    } else {
+      const key = OUTCOME_KEYS[entry.lastOutcome];
+      const words = key ? t(key) : entry.lastOutcome;
+      // Anything but sent is a warning, in words and not by colour alone.
+      if (entry.lastOutcome !== 'sent') {
+        last.classList.add('warn');
+        last.append(hidden('⚠ '), vh(`${t('warning')} `));
+      }
+      last.append(fmt('lastRun', entry.last, words));
+    }
+    li.append(top, when, next, last);
+    if (entry.comment) li.append(el('p', 'comment', entry.comment));
+    if (refusal && !refusal.inForm && sameName(refusal.name, entry.name)) li.append(el('p', 'reason', refusal.text));
+    const buttons = el('div', 'ebuttons admin edits');
+    buttons.hidden = !editable() || (editing !== null && sameName(editing.name, entry.name));
+    const edit = button('btn small', t('change'));
+    edit.setAttribute('aria-label', `${t('change')} ${entry.name}`);
+    edit.addEventListener('click', () => openEntry(entry.name));
+    const pause = button('btn small', t(entry.paused ? 'resume' : 'pause'));
+    pause.setAttribute('aria-label', `${t(entry.paused ? 'resume' : 'pause')} ${entry.name}`);
+    pause.addEventListener('click', () => pauseEntry(entry.name));
+    const again = removing !== null && sameName(removing, entry.name);
+    const remove = button(`btn small${again ? ' danger' : ''}`, t(again ? 'removeAgain' : 'remove'));
+    remove.setAttribute('aria-label', `${t(again ? 'removeAgain' : 'remove')} ${entry.name}`);
+    remove.addEventListener('click', () => removeEntry(entry.name));
+    buttons.append(edit, pause, remove);
+    li.append(buttons);
+    return li;
+  }
+
+  // The form's texts and its action picker, kept as the user set them.
+  function drawEntryForm() {
+    const form = $('entryForm');
+    $('entryFormHead').textContent = editing && editing.name ? fmt('entryChange', editing.name) : t('entryNew');
+    for (let d = 0; d < 7; ++d) dayBoxes[d].text.textContent = dayName(d);
+    const pick = $('entryPick');
+    const was = pick.value;
+    pick.textContent = '';
+    const salvos = (state && state.salvos) || [];
+    if (salvos.length) {
+      const group = el('optgroup');
+      group.label = t('salvos');
+      for (const salvo of salvos) group.append(new Option(salvo.name, `SALVO ${salvo.name}`));
+      pick.append(group);
+    }
+    const scenesGroup = el('optgroup');
+    scenesGroup.label = t('scenes');
+    for (let k = 1; k <= 9; ++k) scenesGroup.append(new Option(fmt('actionRecall', k), `RECALL ${k}`));
+    pick.append(scenesGroup, new Option(t('entryActionOther'), ''));
+    pick.value = [...pick.options].some((o) => o.value === was) ? was : '';
+    drawCommand();
+    form.hidden = editing === null || !editable();
+    $('entryReason').hidden = !(refusal && refusal.inForm);
+    $('entryReason').textContent = refusal && refusal.inForm ? refusal.text : '';
+  }
+
+  // The free command field, only for "another command".
+  function drawCommand() {
+    const other = $('entryPick').value === '';
+    for (const id of ['entryCommand', 'entryCommandLabel', 'entryCommandHint']) $(id).hidden = !other;
+  }
+
+  function drawSchedule() {
+    const sched = schedule();
+    // Drawn again only when something it shows changed: the form in it is moved as little as can be.
+    const names = (list) => (list || []).map((c) => c.name);
+    const drawn = JSON.stringify([sched, state.salvos, names(state.inputs), names(state.outputs), lang, isAdmin(),
+      editing, refusal, removing]);
+    if (drawn === scheduleDrawn) return;
+    scheduleDrawn = drawn;
+    drawSalvos();
+    $('scheduleLocked').hidden = sched.editable;
+    $('entryAdd').hidden = !editable() || (editing !== null && !editing.name);
+    // The form stays what it is while the list around it is drawn again, the focus in it too.
+    const form = $('entryForm');
+    const focused = form.contains(document.activeElement) ? document.activeElement : null;
+    const caret = focused && typeof focused.selectionStart === 'number'
+      ? [focused.selectionStart, focused.selectionEnd] : null;
+    $('schedule').append(form);
+    const list = $('entryList');
+    list.textContent = '';
+    let home = null;
+    for (const entry of sched.entries || []) {
+      const li = entryItem(entry);
+      if (editing && editing.name && sameName(editing.name, entry.name)) home = li;
+      list.append(li);
+    }
+    $('entryNone').hidden = (sched.entries || []).length > 0;
+    // In place of the entry it changes, or under the list for a new one.
+    if (home) home.append(form); else list.after(form);
+    drawEntryForm();
+    if (focused && document.activeElement !== focused) {
+      focused.focus();
+      if (caret) focused.setSelectionRange(caret[0], caret[1]);
     }
   }
 
@@ -577,6 +780,181 @@
   async function saveScene(s) {
     const done = await change('POST', '/api/v1/save', {scene: s}, fmt('savedScene', s));
     if (done) { sceneMode = 'recall'; draw(); }
+  }
+
+  function takeSalvo(name) { return change('POST', '/api/v1/salvo', {name}, fmt('salvoTaken', name)); }
+
+  function reloadSchedule() {
+    refusal = null;
+    return change('POST', '/api/v1/schedule/reload', {}, t('scheduleReloaded'));
+  }
+
+  // The entries as the panel has them, in the words a change sends them back with.
+  function scheduleEntries() {
+    return (schedule().entries || []).map((e) => {
+      const entry = {name: e.name, days: e.days, time: e.time, action: e.action, comment: e.comment || '',
+        paused: !!e.paused};
+      if (e.catchUp) entry.catchUp = e.catchUp;
+      return entry;
+    });
+  }
+
+  // The whole list sent in place of the panel's; a refused entry's reason kept to show beside it.
+  async function putSchedule(entries, success, formName) {
+    let answer;
+    try {
+      answer = await request('PUT', '/api/v1/schedule', {entries});
+    } catch (e) {
+      showError(t('errorNetwork'));
+      return false;
+    }
+    if (answer.ok) {
+      refusal = null;
+      if (answer.body && answer.body.schedule && state) state.schedule = answer.body.schedule;
+      announce(success);
+      draw();
+      return true;
+    }
+    const error = (answer.body && answer.body.error) || {};
+    if (error.code === 50) {
+      const key = PROBLEM_KEYS[error.problem];
+      let why = key ? t(key) : error.problem || error.text;
+      if (error.detail) why = fmt('errorWithServer', why, error.detail);
+      const name = error.entry || '';
+      refusal = {name, text: fmt('entryRefused', name, why),
+        inForm: formName !== undefined && editing !== null && sameName(name, formName)};
+      showError(refusal.text);
+      draw();
+      let id = PROBLEM_FIELDS[error.problem] || 'entryName';
+      if (id === 'entryPick' && $('entryPick').value === '') id = 'entryCommand';
+      const field = refusal.inForm && $(id);
+      if (field) field.focus();
+      return false;
+    }
+    showError(fmt('refused', errorText(answer)));
+    if (answer.status === 401) showSignIn();
+    return false;
+  }
+
+  function openEntry(name) {
+    const entry = name ? (schedule().entries || []).find((e) => sameName(e.name, name)) : null;
+    editing = {name: entry ? entry.name : ''};
+    if (refusal && refusal.inForm) refusal = null;
+    draw();
+    $('entryName').value = entry ? entry.name : '';
+    const days = entry ? daySet(entry.days) : new Set([0, 1, 2, 3, 4, 5, 6]);
+    for (let d = 0; d < 7; ++d) dayBoxes[d].box.checked = days.has(d);
+    $('entryTime').value = entry ? entry.time : '';
+    $('entryTime').placeholder = '08:00';
+    const pick = $('entryPick');
+    const action = entry ? entry.action : '';
+    const option = [...pick.options].find((o) => o.value && sameName(o.value, action));
+    pick.value = option ? option.value : entry ? '' : pick.options[0].value;
+    $('entryCommand').value = option ? '' : action;
+    drawCommand();
+    $('entryCatchUp').value = entry && entry.catchUp ? String(entry.catchUp) : '';
+    $('entryComment').value = entry ? entry.comment || '' : '';
+    $('entryName').focus();
+  }
+
+  function closeEntry() {
+    const name = editing && editing.name;
+    editing = null;
+    if (refusal && refusal.inForm) refusal = null;
+    draw();
+    const li = name && [...$('entryList').children].find((e) => sameName(e.dataset.name, name));
+    const back = li ? li.querySelector('.ebuttons button') : $('entryAdd');
+    if (back && !back.hidden) back.focus();
+  }
+
+  async function saveEntry(e) {
+    e.preventDefault();
+    const days = [];
+    for (let d = 0; d < 7; ++d) if (dayBoxes[d].box.checked) days.push(DAYS[d]);
+    const entry = {
+      name: $('entryName').value.trim(), days: days.join(','), time: $('entryTime').value.trim(),
+      action: $('entryPick').value || $('entryCommand').value.trim(), comment: $('entryComment').value.trim(),
+      paused: false,
+    };
+    const catchUp = $('entryCatchUp').value.trim();
+    if (catchUp !== '') {
+      // Checked here: the server takes only a whole number of minutes up to a week.
+      const minutes = Number(catchUp);
+      if (!Number.isInteger(minutes) || minutes < 0 || minutes > CATCH_UP_MOST) {
+        refusal = {name: entry.name, text: fmt('entryRefused', entry.name, t('problemBadCatchUp')), inForm: true};
+        showError(refusal.text);
+        draw();
+        $('entryCatchUp').focus();
+        return;
+      }
+      entry.catchUp = minutes;
+    }
+    const entries = scheduleEntries();
+    const at = editing && editing.name ? entries.findIndex((x) => sameName(x.name, editing.name)) : -1;
+    if (at >= 0) {
+      entry.paused = entries[at].paused;
+      entries[at] = entry;
+    } else {
+      entries.push(entry);
+    }
+    $('entrySave').disabled = true;
+    const done = await putSchedule(entries, fmt(at >= 0 ? 'entryChanged' : 'entryAdded', entry.name), entry.name);
+    $('entrySave').disabled = false;
+    if (!done) return;
+    editing = {name: entry.name};
+    closeEntry();
+  }
+
+  function pauseEntry(name) {
+    const entries = scheduleEntries();
+    const entry = entries.find((x) => sameName(x.name, name));
+    if (!entry) return null;
+    entry.paused = !entry.paused;
+    return putSchedule(entries, fmt(entry.paused ? 'entryPaused' : 'entryResumed', entry.name));
+  }
+
+  // Remove takes two taps: the first asks, the second (within five seconds) removes.
+  async function removeEntry(name) {
+    clearTimeout(removeTimer);
+    if (removing === null || !sameName(removing, name)) {
+      removing = name;
+      removeTimer = setTimeout(() => { removing = null; draw(); }, 5000);
+      draw();
+      const li = [...$('entryList').children].find((e) => sameName(e.dataset.name, name));
+      const again = li && li.querySelector('.ebuttons .danger');
+      if (again) again.focus();
+      speak('polite', t('removeAgain'));
+      return;
+    }
+    removing = null;
+    const entries = scheduleEntries().filter((x) => !sameName(x.name, name));
+    if (editing && sameName(editing.name, name)) editing = null;
+    if (!(await putSchedule(entries, fmt('entryRemoved', name)))) draw();
+    const first = $('entryList').querySelector('.ebuttons button');
+    (first && !first.hidden ? first : $('scheduleHead')).focus();
+  }
+
+  function buildEntryForm() {
+    for (let d = 0; d < 7; ++d) {
+      const label = el('label', 'day');
+      const box = el('input');
+      box.type = 'checkbox';
+      const text = el('span');
+      label.append(box, text);
+      $('entryDays').append(label);
+      dayBoxes[d] = {box, text};
+    }
+    $('entryForm').addEventListener('submit', saveEntry);
+    $('entryForm').addEventListener('keydown', (e) => {
+      if (e.key === 'Escape' && !e.isComposing) { e.preventDefault(); closeEntry(); }
+    });
+    $('entryCancel').addEventListener('click', closeEntry);
+    $('entryPick').addEventListener('change', () => {
+      drawCommand();
+      if ($('entryPick').value === '') $('entryCommand').focus();
+    });
+    $('entryAdd').addEventListener('click', () => openEntry(null));
+    $('scheduleReload').addEventListener('click', reloadSchedule);
   }
 
   function rowOf(kind, n) { return kind === 'outputs' ? rows.out[n] : rows.in[n]; }
@@ -763,6 +1141,7 @@
 
   function start() {
     buildLists();
+    buildEntryForm();
     if (wide.matches) buildGrid();
     wide.addEventListener('change', () => { if (wide.matches && !grid) { buildGrid(); drawGrid(); } });
     $('lang').addEventListener('click', () => {
