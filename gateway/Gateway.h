@@ -182,8 +182,8 @@ public:
     void Refused(const std::string& client, const std::string& what, Refusal why) override;
     std::optional<CommandOutcome> RunSalvo(const std::string& client, const std::string& name) override;
     ScheduleView CurrentSchedule() override;
-    ScheduleChange ChangeSchedule(const std::string& client,
-                                  const std::vector<ScheduleEntryText>& entries) override;
+    ScheduleChange ChangeSchedule(const std::string& client, const std::vector<ScheduleEntryText>& entries,
+                                  const std::string& revision) override;
     void ReloadSchedule(const std::string& client) override;
     // The salvos and entries of schedule.ini as last read.
     const Schedule& TheSchedule() const { return m_schedule; }

@@ -220,6 +220,7 @@ ScheduleView Gateway::CurrentSchedule() {
     ScheduleView view;
     view.salvos = m_schedule.salvos;
     view.editable = !m_scheduleLeftOut;
+    view.revision = ScheduleRevision(m_scheduleBytes);
     for (const ScheduleEntry& entry : m_schedule.entries) {
         ScheduleEntryView shown;
         shown.entry = entry;
@@ -239,7 +240,8 @@ ScheduleView Gateway::CurrentSchedule() {
 }
 
 ScheduleChange Gateway::ChangeSchedule(const std::string& client,
-                                       const std::vector<ScheduleEntryText>& entries) {
+                                       const std::vector<ScheduleEntryText>& entries,
+                                       const std::string& revision) {
     ScheduleChange change;
     const std::string path = m_paths.config + "/" + kScheduleFile;
     // Nothing of the file may be lost: not the parts left out, nor what
@@ -249,7 +251,8 @@ ScheduleChange Gateway::ChangeSchedule(const std::string& client,
         return change;
     }
     bool exists = false;
-    if (ReadSmallFile(path, kScheduleFileLimit, &exists).value_or("") != m_scheduleBytes) {
+    const bool otherRevision = !revision.empty() && revision != ScheduleRevision(m_scheduleBytes);
+    if (otherRevision || ReadSmallFile(path, kScheduleFileLimit, &exists).value_or("") != m_scheduleBytes) {
         change.result = ScheduleChange::Result::FileChanged;
         return change;
     }

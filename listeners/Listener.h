@@ -77,8 +77,11 @@ public:
     virtual ScheduleView CurrentSchedule() = 0;
     // A client's entries in place of the schedule's (the salvos stay):
     // schedule.ini rewritten in one step and taken, or nothing changed.
+    // `revision` is the schedule's the client edited (ScheduleView): another
+    // is FileChanged; empty, it is not checked.
     virtual ScheduleChange ChangeSchedule(const std::string& client,
-                                          const std::vector<ScheduleEntryText>& entries) = 0;
+                                          const std::vector<ScheduleEntryText>& entries,
+                                          const std::string& revision) = 0;
     // schedule.ini read again, as a reload does.
     virtual void ReloadSchedule(const std::string& client) = 0;
     // A request of `client` was refused: a log line naming it, what it asked

@@ -459,6 +459,18 @@ ScheduleRead ParseScheduleFile(const std::string& bytes) {
     return read;
 }
 
+std::string ScheduleRevision(const std::string& bytes) {
+    // FNV-1a, 64 bits: no secret, only a change to be seen.
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::string FormatScheduleFile(const Schedule& schedule) {
     std::string text =
         "; LCD Wall Control: the wall's timetable. Salvos are sets of routes sent together;\r\n"

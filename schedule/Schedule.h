@@ -164,3 +164,6 @@ struct ScheduleRead {
 ScheduleRead ParseScheduleFile(const std::string& bytes);
 // The file for `schedule`: its salvos, then its entries, CRLF line ends.
 std::string FormatScheduleFile(const Schedule& schedule);
+// A file's revision: 16 hex digits of a hash of its bytes, so that an editor
+// who read one revision does not overwrite another's change.
+std::string ScheduleRevision(const std::string& bytes);

@@ -26,9 +26,11 @@ struct ScheduleView {
     std::vector<Salvo> salvos;
     std::vector<ScheduleEntryView> entries;
     bool editable = false;  // whether schedule.ini can be written
+    std::string revision;   // the file as read (ScheduleRevision): a change names the one it edits
 
     bool operator==(const ScheduleView& other) const {
-        return salvos == other.salvos && entries == other.entries && editable == other.editable;
+        return salvos == other.salvos && entries == other.entries && editable == other.editable &&
+               revision == other.revision;
     }
 };
 

@@ -583,8 +583,14 @@ TEST_F(GatewayScheduleTest, AReloadOrAnEditorTakesTheNewScheduleAndNothingOfTheF
     startAt("2027-01-04 07:00:00");
     ScheduleEntryText night{"Night", "Sat,Sun", "22:30", "RECALL 2", "", "the loop", "yes"};
     ScheduleEntryText doors = EntryText(gateway->TheSchedule().entries[0]);
-    ASSERT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors, night}).result,
+    const std::string read = gateway->CurrentSchedule().revision;
+    ASSERT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors, night}, read).result,
               ScheduleChange::Result::Done);
+    // A second editor who read the schedule before would undo the first's
+    // change: refused.
+    EXPECT_NE(gateway->CurrentSchedule().revision, read);
+    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.2:5000", {doors}, read).result,
+              ScheduleChange::Result::FileChanged);
     EXPECT_EQ(linesWith("Client web admin 127.0.0.1:5000: the schedule changed, 2 entries now"), 1u);
     const std::string written = fileText("schedule.ini");
     EXPECT_NE(written.find("[Night]\r\nDays=Sat,Sun\r\nTime=22:30\r\nAction=RECALL 2\r\nComment=the loop\r\n"
@@ -597,7 +603,7 @@ TEST_F(GatewayScheduleTest, AReloadOrAnEditorTakesTheNewScheduleAndNothingOfTheF
     // A bad entry is refused with its reason; nothing changes.
     ScheduleEntryText late = night;
     late.time = "25:00";
-    const ScheduleChange refused = gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors, late});
+    const ScheduleChange refused = gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors, late}, "");
     EXPECT_EQ(refused.result, ScheduleChange::Result::Refused);
     EXPECT_EQ(refused.issue.name, "Night");
     EXPECT_EQ(refused.issue.problem, ScheduleProblem::BadTime);
@@ -607,13 +613,13 @@ TEST_F(GatewayScheduleTest, AReloadOrAnEditorTakesTheNewScheduleAndNothingOfTheF
     // a reload takes it, its bad part left out, and from then on the file
     // is not rewritten until mended.
     folder.writeFile("schedule.ini", written + "[Broken]\r\nDays=daily\r\n");
-    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors}).result,
+    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors}, "").result,
               ScheduleChange::Result::FileChanged);
     gateway->Reload();
     EXPECT_EQ(linesWith("Schedule entry 'Broken' left out: Time= is no time of day"), 1u);
     EXPECT_EQ(gateway->TheSchedule().entries.size(), 2u);
     EXPECT_FALSE(gateway->CurrentSchedule().editable);
-    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors}).result,
+    EXPECT_EQ(gateway->ChangeSchedule("web admin 127.0.0.1:5000", {doors}, "").result,
               ScheduleChange::Result::LeftOut);
     EXPECT_NE(fileText("schedule.ini").find("[Broken]"), std::string::npos);
 }

@@ -95,6 +95,7 @@ ScheduleEntryView ShownEntry(const std::string& name, const std::string& days, c
 ScheduleView MorningSchedule() {
     ScheduleView view;
     view.editable = true;
+    view.revision = "5c0ffee5c0ffee00";
     view.salvos = {
         {"Morning", {MatrixCommand::Route(3, 1), MatrixCommand::Route(3, 2), MatrixCommand::Route(7, 12)}}};
     ScheduleEntryView doors =
@@ -360,7 +361,7 @@ TEST_F(WebServerTest, TheScheduleAndItsSalvosAreInTheStateAndALivePageGetsEachCh
     start();
     const json s = Body(client->request("GET", "/api/v1/state"));
     EXPECT_EQ(s["salvos"], json::parse(R"([{"name":"Morning","routes":[[3,1],[3,2],[7,12]]}])"));
-    EXPECT_EQ(s["schedule"], json::parse(R"({"editable": true, "entries": [
+    EXPECT_EQ(s["schedule"], json::parse(R"({"editable": true, "revision": "5c0ffee5c0ffee00", "entries": [
         {"name": "Doors open", "days": "Mon-Fri", "time": "08:00", "action": "SALVO Morning", "catchUp": 30,
          "comment": "Vor dem Einlass 开门前", "paused": false, "next": "2027-01-04 08:00:00",
          "last": "2027-01-01 08:00:00", "lastOutcome": "locked"},
@@ -432,7 +433,8 @@ TEST_F(WebServerTest, TheSchedulePutAndReloadReachTheCoreWithTheEntriesAsTexts) 
         return ScheduleChange();
     };
     // The second entry as the state has it, run times and all.
-    const WebReply done = client->change("PUT", "/api/v1/schedule", R"({"entries": [
+    const WebReply done =
+        client->change("PUT", "/api/v1/schedule", R"({"revision": "00ff00ff00ff00ff", "entries": [
         {"name": "Doors open", "days": "Mon-Fri", "time": "08:00", "action": "SALVO Morning", "catchUp": 30,
          "comment": "开门前", "paused": false},
         {"name": "Night", "days": "daily", "time": "22:30", "action": "RECALL 2", "paused": true,
@@ -440,6 +442,7 @@ TEST_F(WebServerTest, TheSchedulePutAndReloadReachTheCoreWithTheEntriesAsTexts) 
     ASSERT_EQ(done.status, 200) << done.body;
     ASSERT_EQ(who.size(), 1u);
     EXPECT_EQ(who[0].rfind("web 127.0.0.1:", 0), 0u) << who[0];
+    EXPECT_EQ(host.scheduleRevision, "00ff00ff00ff00ff");
     ASSERT_EQ(given.size(), 2u);
     const auto texts = [](const ScheduleEntryText& e) {
         return std::vector<std::string>{e.name, e.days, e.time, e.action, e.catchUp, e.comment, e.paused};
@@ -535,6 +538,7 @@ TEST_F(WebServerTest, AScheduleOfTheWrongShapeOrBeyondItsBoundNeverReachesTheCor
         {"an entry that is a text", R"({"entries":["Doors"]})"},
         {"entries that are no list", R"({"entries":{"Doors":{}}})"},
         {"the salvos beside them", "{\"entries\":[],\"salvos\":[]}"},
+        {"a revision that is a number", "{\"entries\":[],\"revision\":7}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -55,7 +55,8 @@ json ScheduleObject(const ScheduleView& schedule) {
                            {"last", shown.last},
                            {"lastOutcome", RunOutcomeWord(shown.lastOutcome)}});
     }
-    return {{"editable", schedule.editable}, {"entries", std::move(entries)}};
+    return {
+        {"editable", schedule.editable}, {"revision", schedule.revision}, {"entries", std::move(entries)}};
 }
 
 json StateObject(const WebState& state, const std::string& viewerIp, WebRole role, bool signIn) {
@@ -232,10 +233,15 @@ std::optional<ScheduleEntryText> EntryTextOf(const json& value) {
 }
 
 Parsed ParseSchedule(const json& body) {
-    if (body.size() != 1 || !body.contains("entries") || !body["entries"].is_array())
+    // The revision edited is optional: a script that leaves it out takes the
+    // risk of undoing another editor's change.
+    const bool revision = body.contains("revision");
+    if (body.size() != (revision ? 2u : 1u) || !body.contains("entries") || !body["entries"].is_array() ||
+        (revision && !body["revision"].is_string()))
         return WebErrors::BadRequest();
     WebChange change;
     change.kind = WebChange::Kind::Schedule;
+    if (revision) change.revision = body["revision"].get<std::string>();
     for (const json& value : body["entries"]) {
         std::optional<ScheduleEntryText> text = EntryTextOf(value);
         if (!text) return WebErrors::BadRequest();

@@ -96,6 +96,7 @@ struct WebChange {
     int output = 0;                          // Lock: 0-based
     char lock = 'U';                         // 'O' take, 'U' release, 'F' break another's (an admin's)
     std::vector<ScheduleEntryText> entries;  // Schedule: the whole list, in order
+    std::string revision;                    // Schedule: the revision it edits, "" none given
 };
 // The change `method` `path` with `body` asks for, or why it is refused.
 // `path` is one of the change paths (IsChangePath).

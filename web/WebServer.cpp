@@ -513,7 +513,7 @@ private:
                     break;
                 }
                 case WebChange::Kind::Schedule:
-                    error = ScheduleChangeError(h.ChangeSchedule(client, change.entries));
+                    error = ScheduleChangeError(h.ChangeSchedule(client, change.entries, change.revision));
                     if (!error) answer = withSchedule();
                     break;
                 case WebChange::Kind::ScheduleReload:

@@ -43,8 +43,9 @@ public:
         return salvo ? salvo(client, name) : std::optional<CommandOutcome>();
     }
     ScheduleView CurrentSchedule() override { return schedule; }
-    ScheduleChange ChangeSchedule(const std::string& client,
-                                  const std::vector<ScheduleEntryText>& entries) override {
+    ScheduleChange ChangeSchedule(const std::string& client, const std::vector<ScheduleEntryText>& entries,
+                                  const std::string& revision) override {
+        scheduleRevision = revision;
         return changeSchedule ? changeSchedule(client, entries) : ScheduleChange();
     }
     void ReloadSchedule(const std::string&) override { ++scheduleReloads; }
@@ -59,6 +60,7 @@ public:
     std::function<ScheduleChange(const std::string& client, const std::vector<ScheduleEntryText>&)>
         changeSchedule;
     int scheduleReloads = 0;
+    std::string scheduleRevision;  // as the last change named it
     std::mutex refusedMutex;
     std::vector<std::string> refused;  // "client what", from any thread
 };

@@ -803,7 +803,8 @@
   async function putSchedule(entries, success, formName) {
     let answer;
     try {
-      answer = await request('PUT', '/api/v1/schedule', {entries});
+      // The revision it edits: a schedule someone changed since is refused (52), not undone.
+      answer = await request('PUT', '/api/v1/schedule', {entries, revision: schedule().revision || ''});
     } catch (e) {
       showError(t('errorNetwork'));
       return false;
