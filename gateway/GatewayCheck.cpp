@@ -81,6 +81,24 @@ GatewayCheck CheckGateway(const GatewayPaths& paths, uint8_t language) {
         }
     }
 
+    // The schedule, read as the gateway reads it.
+    const std::string schedulePath = paths.config + "/" + kScheduleFile;
+    bool scheduleExists = false;
+    const std::optional<std::string> schedule =
+        ReadSmallFile(schedulePath, kScheduleFileLimit, &scheduleExists);
+    if (schedule) {
+        const ScheduleRead read = ParseScheduleFile(*schedule);
+        check.plan.push_back(TextOf(Text::ScheduleRead, language,
+                                    std::to_string(read.schedule.entries.size()),
+                                    std::to_string(read.schedule.salvos.size())));
+        for (const ScheduleIssue& issue : read.issues)
+            problem(ScheduleIssueText(issue, language, NativePath(schedulePath)));
+    } else if (scheduleExists) {
+        problem(TextOf(Text::ScheduleUnreadable, language, NativePath(schedulePath)));
+    } else {
+        check.plan.push_back("schedule: none (no " + std::string(kScheduleFile) + ")");
+    }
+
     // What the state folder keeps.
     ReadRecordFile(paths.state, language, check.problems);
     ReadLabelsFile(paths.state, language, check.problems);

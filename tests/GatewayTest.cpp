@@ -426,11 +426,14 @@ TEST_F(GatewayTest, TheCheckSaysWhatItWouldDoAndEveryProblem) {
     folder.writeFile("labels.ini", "[Inputs]\r\n40=Camera\r\n");
     folder.writeFile("routing.txt", "outputs=nonsense\n");
     folder.writeFile("router.ini", "[Locks]\r\n40=127.0.0.1\r\n");
+    folder.writeFile("schedule.ini", "[Doors]\r\nDays=Mox\r\nTime=08:00\r\nAction=RECALL 1\r\n");
     const GatewayCheck bad = CheckGateway(paths(), 1);
     std::string said;
     for (const std::string& p : bad.problems) said += p + "\n";
-    // The port, both listeners, ports.ini, labels.ini, routing.txt, router.ini.
-    EXPECT_EQ(bad.problems.size(), 7u) << said;
+    // The port, both listeners, ports.ini, labels.ini, routing.txt, router.ini, schedule.ini.
+    EXPECT_EQ(bad.problems.size(), 8u) << said;
+    EXPECT_NE(said.find("Schedule entry 'Doors' left out: Days=Mox names no days"), std::string::npos)
+        << said;
     EXPECT_NE(said.find("[Port] Port=COM300 names no COM port"), std::string::npos) << said;
     EXPECT_NE(said.find("[Control] 0.0.0.0:4001 is not a loopback address"), std::string::npos) << said;
 }
