@@ -8,7 +8,8 @@
 #     time until the last line is on the screen (Qt's offscreen platform);
 #  4. a command's latency through each kind of line and through the
 #     window's control server; lcdwall-gateway's time to READY=1, its
-#     memory, and a control client's command through it;
+#     memory, and a control client's command through it; the schedule's
+#     look at the clock over 256 entries and their next runs;
 #  5. the web page in headless chromium against lcdwall-gateway and
 #     lcdwall-sim on loopback (bench/web-bench.py): a tap's route to its
 #     first byte at the emulator beside a control client's, a route to the
@@ -165,7 +166,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCDWALL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" \
   --target decoder_bench lcdwall bare_window startup_bench log_bench settings_bench network_bench \
-  lcdwall-gateway gateway_bench lcdwall-sim >/dev/null
+  lcdwall-gateway gateway_bench lcdwall-sim schedule_bench >/dev/null
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) =="
 echo
@@ -194,6 +195,9 @@ echo "== a command's latency through each kind of line (load average $(cut -d' '
 echo
 echo "== the gateway with no window (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 ./build-bench/gateway_bench 300 20
+echo
+echo "== the schedule on the gateway's thread (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
+./build-bench/schedule_bench
 echo
 echo "== the web page in headless chromium (load average $(cut -d' ' -f1-3 /proc/loadavg)) =="
 # It bounds itself (under 5 minutes, everything it started ended); the
