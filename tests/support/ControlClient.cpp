@@ -3,6 +3,9 @@
 #include "network/TcpListener.h"
 
 #include <chrono>
+#include <mutex>
+#include <random>
+#include <set>
 #include <thread>
 
 namespace {
@@ -126,6 +129,24 @@ std::ostream& operator<<(std::ostream& out, ControlClient::End end) {
 }
 
 uint16_t FreeLoopbackPort() {
+    // Below the systems' ephemeral ranges (Linux 32768–60999, Windows
+    // 49152–65535): no connection of a test running beside this one takes
+    // it as its own end before this test's server listens on it. Each port
+    // is handed out once in a process, and at random, so that tests running
+    // at once rarely meet.
+    static std::mutex mutex;
+    static std::set<uint16_t> given;
+    static std::mt19937 random(
+        std::random_device{}() ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (int tries = 0; tries < 500; ++tries) {
+        const uint16_t port = static_cast<uint16_t>(20000 + random() % 12000);
+        if (given.count(port)) continue;
+        TcpListener probe;
+        if (!probe.Open(LoopbackEndpoint(port)).ok()) continue;
+        given.insert(port);
+        return port;
+    }
     TcpListener probe;
     probe.Open(LoopbackEndpoint(0));
     return probe.Port();
