@@ -136,8 +136,8 @@ uint16_t FreeLoopbackPort() {
     // at once rarely meet.
     static std::mutex mutex;
     static std::set<uint16_t> given;
-    static std::mt19937 random(
-        std::random_device{}() ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    static std::mt19937 random(std::random_device{}() ^
+                               static_cast<unsigned>(Clock::now().time_since_epoch().count()));
     const std::lock_guard<std::mutex> lock(mutex);
     for (int tries = 0; tries < 500; ++tries) {
         const uint16_t port = static_cast<uint16_t>(20000 + random() % 12000);
