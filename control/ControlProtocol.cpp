@@ -8,18 +8,6 @@ namespace {
 constexpr int kChannels = RoutingRecord::kChannels;
 constexpr int kScenes = 9;
 
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlankOrTab(line[i])) ++i;
-        const size_t start = i;
-        while (i < line.size() && !IsBlankOrTab(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 enum class Number { Ok, NotNumber, OutOfRange };
 
 // Decimal digits only: no sign, no exponent, no hex; any length, so that a
@@ -138,7 +126,7 @@ ControlLine ParseControlLine(std::string_view line) {
             return result;
         }
     }
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = SplitWords(line);
     if (words.empty()) {
         result.blank = true;
         return result;

@@ -80,11 +80,11 @@ void Gateway::LoadSchedule(bool starting) {
     }
     m_scheduleBytes = bytes.value_or("");
     m_scheduleLeftOut = !read.issues.empty();
-    const int64_t now = Now();
     if (!starting) {
         TakeSchedule(read.schedule);
         return;
     }
+    const int64_t now = Now();
     const std::optional<std::string> runs =
         ReadSmallFile(m_paths.state + "/" + kScheduleRunsFile, kScheduleFileLimit);
     if (runs) m_runs = ParseScheduleRuns(*runs);

@@ -28,42 +28,39 @@ RouterState ParseRouterFile(const std::string& bytes, std::vector<std::string>* 
         if (problems) problems->push_back("larger than 64 KiB");
         return state;
     }
-    TextLines lines(bytes, TextLines::Ends::Lf);
-    std::string_view line;
+    IniFileLines lines(bytes);
+    IniFileLines::Line line;
     std::string section;
     std::array<bool, kMatrixChannels> seen{};
     while (lines.Next(line)) {
-        const std::string_view text = TrimmedView(line);
-        if (text.empty() || text[0] == ';') continue;
-        if (text.front() == '[' && text.back() == ']') {
-            section = std::string(text.substr(1, text.size() - 2));
+        if (line.section) {
+            section = line.name;
             continue;
         }
-        const size_t equals = text.find('=');
-        if (equals == std::string_view::npos) {
-            leaveOut(lines.Number(), "is not NAME=VALUE");
+        if (!line.hasKey) {
+            leaveOut(line.number, "is not NAME=VALUE");
             continue;
         }
-        const std::string key = Trimmed(text.substr(0, equals));
-        const std::string value = Trimmed(text.substr(equals + 1));
+        const std::string& key = line.name;
+        const std::string& value = line.value;
         if (SameWord(section, "Device") && SameWord(key, "Name")) {
             if (CheckLabel(value) != LabelProblem::None) {
-                leaveOut(lines.Number(), "is no name of at most 64 bytes without control characters");
+                leaveOut(line.number, "is no name of at most 64 bytes without control characters");
             } else {
                 state.deviceName = value;
             }
         } else if (SameWord(section, "Locks")) {
             const std::optional<uint32_t> output = DecimalNumber(key, kMatrixChannels, 2);
             if (!output || *output < 1 || seen[*output - 1]) {
-                leaveOut(lines.Number(), "names no output 1–32, or one named before");
+                leaveOut(line.number, "names no output 1–32, or one named before");
             } else if (!NumericEndpoint(value, 1)) {
-                leaveOut(lines.Number(), "names no numeric address");
+                leaveOut(line.number, "names no numeric address");
             } else {
                 seen[*output - 1] = true;
                 state.locks[*output - 1] = value;
             }
         } else {
-            leaveOut(lines.Number(), "is not in [Device] or [Locks]");
+            leaveOut(line.number, "is not in [Device] or [Locks]");
         }
     }
     return state;

@@ -30,22 +30,6 @@ std::string ShortDay(int day) {
     return std::string(kDayNames[day]).substr(0, 3);
 }
 
-// The words of `text` between blanks, tabs and commas.
-std::vector<std::string_view> Words(std::string_view text, bool commas) {
-    std::vector<std::string_view> words;
-    size_t start = std::string_view::npos;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size() || IsBlankOrTab(text[i]) || (commas && text[i] == ',');
-        if (end && start != std::string_view::npos) {
-            words.push_back(text.substr(start, i - start));
-            start = std::string_view::npos;
-        } else if (!end && start == std::string_view::npos) {
-            start = i;
-        }
-    }
-    return words;
-}
-
 std::optional<int> Channel(std::string_view text) {
     const std::optional<uint32_t> number = DecimalNumber(text, kMatrixChannels, 2);
     if (!number || *number < 1) return std::nullopt;
@@ -111,7 +95,7 @@ std::optional<Weekdays> ParseWeekdays(std::string_view text) {
         days[5] = days[6] = true;
         return days;
     }
-    const std::vector<std::string_view> parts = Words(trimmed, true);
+    const std::vector<std::string_view> parts = SplitWords(trimmed, true);
     if (parts.empty()) return std::nullopt;
     for (const std::string_view part : parts) {
         const size_t dash = part.find('-');
@@ -188,7 +172,7 @@ std::optional<int> ParseTimeOfDay(std::string_view text) {
 std::optional<std::vector<MatrixCommand>> ParseRoutes(std::string_view text) {
     std::vector<MatrixCommand> routes;
     std::array<bool, kMatrixChannels> outputs{};
-    for (const std::string_view word : Words(text, true)) {
+    for (const std::string_view word : SplitWords(text, true)) {
         const size_t arrow = word.find('>');
         if (arrow == std::string_view::npos) return std::nullopt;
         const std::optional<int> input = Channel(word.substr(0, arrow));
@@ -210,13 +194,9 @@ std::string RoutesText(const std::vector<MatrixCommand>& routes) {
     return text;
 }
 
-bool ScheduleAction::SameName(std::string_view a, std::string_view b) {
-    return SameWord(a, b);
-}
-
 std::optional<ScheduleAction> ParseScheduleAction(std::string_view text) {
     const std::string_view trimmed = TrimmedView(text);
-    const std::vector<std::string_view> words = Words(trimmed, false);
+    const std::vector<std::string_view> words = SplitWords(trimmed);
     if (words.empty()) return std::nullopt;
     ScheduleAction action;
     if (SameWord(words[0], "SALVO")) {
@@ -260,11 +240,15 @@ bool IsScheduleName(const std::string& name) {
     return name.find_first_of("=[];\"") == std::string::npos;
 }
 
-const Salvo* Schedule::FindSalvo(std::string_view name) const {
+const Salvo* FindSalvo(const std::vector<Salvo>& salvos, std::string_view name) {
     for (const Salvo& salvo : salvos) {
         if (SameWord(salvo.name, name)) return &salvo;
     }
     return nullptr;
+}
+
+const Salvo* Schedule::FindSalvo(std::string_view name) const {
+    return ::FindSalvo(salvos, name);
 }
 
 const ScheduleEntry* Schedule::FindEntry(std::string_view name) const {
@@ -296,10 +280,7 @@ ScheduleProblem ParseScheduleEntry(const ScheduleEntryText& text, const std::vec
     if (!action) return fail(ScheduleProblem::UnknownAction, text.action);
     entry.action = *action;
     if (action->kind == ScheduleAction::Kind::Salvo) {
-        const Salvo* found = nullptr;
-        for (const Salvo& salvo : salvos) {
-            if (SameWord(salvo.name, action->salvo)) found = &salvo;
-        }
+        const Salvo* found = FindSalvo(salvos, action->salvo);
         if (!found) return fail(ScheduleProblem::UnknownSalvo, action->salvo);
         entry.action.salvo = found->name;
     }
@@ -356,23 +337,19 @@ ScheduleRead ParseScheduleFile(const std::string& bytes) {
         return read;
     }
     std::vector<Section> sections;
-    TextLines lines(bytes, TextLines::Ends::Lf);
-    std::string_view line;
+    IniFileLines lines(bytes);
+    IniFileLines::Line line;
     while (lines.Next(line)) {
-        const std::string_view text = TrimmedView(line);
-        if (text.empty() || text[0] == ';') continue;
-        if (text.front() == '[' && text.back() == ']') {
-            sections.push_back({Trimmed(text.substr(1, text.size() - 2)), lines.Number(), {}});
+        if (line.section) {
+            sections.push_back({Trimmed(line.name), line.number, {}});
             continue;
         }
-        const size_t equals = text.find('=');
-        if (sections.empty() || equals == std::string_view::npos) {
-            read.issues.push_back({false, sections.empty() ? "" : Shown(sections.back().name), lines.Number(),
-                                   ScheduleProblem::OutsideSection, Shown(std::string(text))});
+        if (sections.empty() || !line.hasKey) {
+            read.issues.push_back({false, sections.empty() ? "" : Shown(sections.back().name), line.number,
+                                   ScheduleProblem::OutsideSection, Shown(std::string(line.text))});
             continue;
         }
-        sections.back().keys.emplace_back(Trimmed(text.substr(0, equals)),
-                                          Unquoted(Trimmed(text.substr(equals + 1))));
+        sections.back().keys.emplace_back(line.name, Unquoted(line.value));
     }
     auto leaveOut = [&read](const Section& section, bool salvo, const std::string& name,
                             ScheduleProblem problem, const std::string& detail) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/MatrixCommand.h"
+#include "text/Words.h"
 
 #include <array>
 #include <cstddef>
@@ -68,9 +69,8 @@ struct ScheduleAction {
 
     bool operator==(const ScheduleAction& other) const {
         return kind == other.kind &&
-               (kind == Kind::Salvo ? SameName(salvo, other.salvo) : command == other.command);
+               (kind == Kind::Salvo ? SameWord(salvo, other.salvo) : command == other.command);
     }
-    static bool SameName(std::string_view a, std::string_view b);
 };
 // "ROUTE 3 12", "ROUTE 5 ALL", "RECALL 3", "SAVE 3", "SALVO Morning" (words
 // in any case): the action, whether or not such a salvo exists; nullopt
@@ -92,6 +92,10 @@ struct ScheduleEntry {
                catchUpMinutes == other.catchUpMinutes && comment == other.comment && paused == other.paused;
     }
 };
+
+// The salvo of `salvos` called `name`, in any case of its ASCII letters;
+// nullptr when there is none.
+const Salvo* FindSalvo(const std::vector<Salvo>& salvos, std::string_view name);
 
 struct Schedule {
     std::vector<Salvo> salvos;

@@ -19,18 +19,6 @@ std::optional<int64_t> Instant(std::string_view text) {
     return std::strtoll(std::string(text).c_str(), nullptr, 10);
 }
 
-std::vector<std::string_view> Blanked(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && IsBlankOrTab(text[i])) ++i;
-        const size_t start = i;
-        while (i < text.size() && !IsBlankOrTab(text[i])) ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
-
 }  // namespace
 
 const char* RunOutcomeWord(RunOutcome outcome) {
@@ -82,29 +70,26 @@ std::string FormatScheduleRuns(const ScheduleRuns& runs, const std::vector<Sched
 ScheduleRuns ParseScheduleRuns(const std::string& bytes, int* leftOut) {
     ScheduleRuns runs;
     int bad = 0;
-    TextLines lines(bytes, TextLines::Ends::Lf);
-    std::string_view line;
+    IniFileLines lines(bytes);
+    IniFileLines::Line line;
     std::string section;
-    while (lines.Next(line) && bytes.size() <= kScheduleFileLimit) {
-        const std::string_view text = TrimmedView(line);
-        if (text.empty() || text[0] == ';') continue;
-        if (text.front() == '[' && text.back() == ']') {
-            section = std::string(text.substr(1, text.size() - 2));
+    while (bytes.size() <= kScheduleFileLimit && lines.Next(line)) {
+        if (line.section) {
+            section = line.name;
             continue;
         }
-        const size_t equals = text.find('=');
-        if (equals == std::string_view::npos) {
+        if (!line.hasKey) {
             ++bad;
             continue;
         }
-        const std::string key = Trimmed(text.substr(0, equals));
-        const std::string_view value = TrimmedView(text.substr(equals + 1));
+        const std::string& key = line.name;
+        const std::string_view value = line.value;
         if (SameWord(section, "Clock") && SameWord(key, "Seen")) {
             runs.seen = Instant(value);
             if (!runs.seen) ++bad;
             continue;
         }
-        const std::vector<std::string_view> words = Blanked(value);
+        const std::vector<std::string_view> words = SplitWords(value);
         std::optional<int64_t> day = words.size() == 5 ? ParseDate(std::string(words[0])) : std::nullopt;
         const std::optional<int64_t> at = words.size() == 5 ? Instant(words[4]) : std::nullopt;
         const std::optional<Weekdays> days = words.size() == 5 ? ParseWeekdays(words[1]) : std::nullopt;

@@ -1,5 +1,7 @@
 #include "Lines.h"
 
+#include "Words.h"
+
 bool TextLines::Next(std::string_view& line) {
     if (m_pos >= m_text.size()) return false;
     const bool lf = m_ends == Ends::Lf;
@@ -15,4 +17,28 @@ bool TextLines::Next(std::string_view& line) {
     }
     ++m_number;
     return true;
+}
+
+bool IniFileLines::Next(Line& line) {
+    std::string_view raw;
+    while (m_lines.Next(raw)) {
+        const std::string_view text = TrimmedView(raw);
+        if (text.empty() || text[0] == ';') continue;
+        line = Line();
+        line.number = m_lines.Number();
+        line.text = text;
+        if (text.front() == '[' && text.back() == ']') {
+            line.section = true;
+            line.name = std::string(text.substr(1, text.size() - 2));
+            return true;
+        }
+        const size_t equals = text.find('=');
+        if (equals != std::string_view::npos) {
+            line.hasKey = true;
+            line.name = Trimmed(text.substr(0, equals));
+            line.value = Trimmed(text.substr(equals + 1));
+        }
+        return true;
+    }
+    return false;
 }

@@ -85,3 +85,18 @@ std::string ShownSetting(std::string_view text) {
     }
     return shown;
 }
+
+std::vector<std::string_view> SplitWords(std::string_view text, bool commas) {
+    std::vector<std::string_view> words;
+    size_t start = std::string_view::npos;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || IsBlankOrTab(text[i]) || (commas && text[i] == ',');
+        if (end && start != std::string_view::npos) {
+            words.push_back(text.substr(start, i - start));
+            start = std::string_view::npos;
+        } else if (!end && start == std::string_view::npos) {
+            start = i;
+        }
+    }
+    return words;
+}

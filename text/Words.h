@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The small rules of reading words that settings, files and protocols
 // share: ASCII only, whatever the bytes around them are.
@@ -31,6 +32,10 @@ std::string_view TrimmedOfBlanksView(std::string_view text);
 inline std::string TrimmedOfBlanks(std::string_view text) {
     return std::string(TrimmedOfBlanksView(text));
 }
+
+// The words of `text` between blanks and tabs, and also commas when
+// `commas`; none for a text of nothing else.
+std::vector<std::string_view> SplitWords(std::string_view text, bool commas = false);
 
 // Whether the two words are the same but for the case of ASCII letters.
 bool SameWord(std::string_view a, std::string_view b);
